@@ -1,0 +1,36 @@
+// Line-by-line conversion between plain text and the form JavaScript's
+// escape() gives it, and back with unescape().
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace conversion {
+
+// How EncodeLines writes each escape group: "%u4E2D" or "\u4E2D".
+enum class EscapeMode { Percent, Backslash };
+
+// Runs `script` as global code in a fresh context, then evaluates
+// `expression` in that context and returns its value as text.
+//
+// This is not a general JavaScript engine: it runs exactly the scripts that
+// EncodeLines and DecodeLines compose (a string assigned to `str`, then a
+// function `trans` that returns escape(str) or unescape(str)) with the
+// expression "trans()". Every other script or expression, and every script
+// that a JavaScript engine would reject, gives the empty text. Nothing is kept
+// between calls.
+std::u16string EvalScript(std::u16string_view script, std::u16string_view expression);
+
+// Escapes each line as JavaScript's escape() does after the line has been read
+// as the body of a double-quoted string literal. In Backslash mode every '%'
+// of a result is written as '\'. Returns exactly one result per line, in
+// order; a line that is not a valid literal body gives the empty text.
+std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines, EscapeMode mode);
+
+// Reads each line as the body of a double-quoted string literal and unescapes
+// it as JavaScript's unescape() does. Exactly one result per line, in order;
+// a line that is not a valid literal body gives the empty text.
+std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines);
+
+}  // namespace conversion

@@ -1,0 +1,57 @@
+#include <algorithm>
+
+#include "conversion/conversion.h"
+#include "conversion/script_text.h"
+
+namespace conversion {
+namespace {
+
+// A line may go between the quotes of the assignment only if no bare double
+// quote ends the literal early and no final backslash escapes the closing
+// quote. A backslash and the unit after it are passed over as a pair.
+bool PassesLiteralCheck(std::u16string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\\') {
+            if (++i == line.size()) return false;
+        } else if (line[i] == u'"') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs the scratch script of each line that passes the literal check; a line
+// that fails it gets the empty text without a script. `finish` is applied to
+// every evaluated result.
+template <typename Finish>
+std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& lines, std::u16string_view functionText,
+                                         Finish finish) {
+    std::vector<std::u16string> results;
+    results.reserve(lines.size());
+    std::u16string script;  // reused so that its buffer is allocated once
+    for (const std::u16string& line : lines) {
+        if (!PassesLiteralCheck(line)) {
+            results.emplace_back();
+            continue;
+        }
+        detail::ComposeScript(script, line, functionText);
+        std::u16string result = EvalScript(script, detail::kTransExpression);
+        finish(result);
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+}  // namespace
+
+std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines, EscapeMode mode) {
+    return ConvertLines(lines, detail::kEscapeFunction, [mode](std::u16string& result) {
+        if (mode == EscapeMode::Backslash) std::replace(result.begin(), result.end(), u'%', u'\\');
+    });
+}
+
+std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines) {
+    return ConvertLines(lines, detail::kUnescapeFunction, [](std::u16string&) {});
+}
+
+}  // namespace conversion

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks, builds everything and runs
+# every test through ctest. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev node:nodejs
+
+build=build
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
