@@ -1,7 +1,6 @@
-#include <algorithm>
-
 #include "conversion/conversion.h"
 #include "conversion/script_text.h"
+#include "conversion/unit_scan.h"
 
 namespace conversion {
 namespace {
@@ -10,14 +9,18 @@ namespace {
 // quote ends the literal early and no final backslash escapes the closing
 // quote. A backslash and the unit after it are passed over as a pair.
 bool PassesLiteralCheck(std::u16string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == u'\\') {
-            if (++i == line.size()) return false;
-        } else if (line[i] == u'"') {
-            return false;
-        }
+    for (std::size_t i = detail::FindQuoteOrBackslash(line, 0); i < line.size();
+         i = detail::FindQuoteOrBackslash(line, i + 2)) {
+        if (line[i] == u'"' || i + 1 == line.size()) return false;
     }
     return true;
+}
+
+// Writes every '%' as '\'; a plain loop without a branch, so that the
+// compiler vectorises it.
+void PercentToBackslash(std::u16string& text) {
+    char16_t* p = text.data();
+    for (std::size_t i = 0, n = text.size(); i < n; ++i) p[i] = p[i] == u'%' ? u'\\' : p[i];
 }
 
 // Runs the scratch script of each line that passes the literal check; a line
@@ -46,7 +49,7 @@ std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& line
 
 std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines, EscapeMode mode) {
     return ConvertLines(lines, detail::kEscapeFunction, [mode](std::u16string& result) {
-        if (mode == EscapeMode::Backslash) std::replace(result.begin(), result.end(), u'%', u'\\');
+        if (mode == EscapeMode::Backslash) PercentToBackslash(result);
     });
 }
 

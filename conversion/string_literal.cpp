@@ -1,5 +1,7 @@
 #include "conversion/string_literal.h"
 
+#include "conversion/unit_scan.h"
+
 namespace conversion::detail {
 namespace {
 
@@ -127,31 +129,16 @@ bool ReadEscape(std::u16string_view s, std::size_t& pos, std::u16string& out) {
 std::optional<std::u16string_view> ReadStringLiteral(std::u16string_view source, std::size_t& pos,
                                                      std::u16string& storage) {
     const std::size_t start = pos;
-    std::size_t i = start;
+    std::size_t i = FindLiteralStop(source, start);
+    if (i == source.size() || source[i] == u'\r' || source[i] == u'\n') return std::nullopt;
     // Most literals hold no escape: their value is the source text itself.
-    for (; i < source.size(); ++i) {
-        const char16_t c = source[i];
-        if (c == u'"') {
-            pos = i;
-            return source.substr(start, i - start);
-        }
-        if (c == u'\\') break;
-        if (c == u'\r' || c == u'\n') return std::nullopt;
+    if (source[i] == u'"') {
+        pos = i;
+        return source.substr(start, i - start);
     }
-    if (i == source.size()) return std::nullopt;
 
     storage.assign(source.substr(start, i - start));
     while (i < source.size()) {
-        // Copy the run up to the next unit that needs a look in one go.
-        std::size_t runEnd = i;
-        while (runEnd < source.size()) {
-            const char16_t c = source[runEnd];
-            if (c == u'"' || c == u'\\' || c == u'\r' || c == u'\n') break;
-            ++runEnd;
-        }
-        storage.append(source.substr(i, runEnd - i));
-        i = runEnd;
-        if (i == source.size()) break;
         const char16_t c = source[i];
         if (c == u'"') {
             pos = i;
@@ -160,6 +147,10 @@ std::optional<std::u16string_view> ReadStringLiteral(std::u16string_view source,
         if (c != u'\\') return std::nullopt;  // bare CR or LF
         if (++i == source.size()) break;
         if (!ReadEscape(source, i, storage)) return std::nullopt;
+        // Copy the plain run up to the next unit that needs a look in one go.
+        const std::size_t runEnd = FindLiteralStop(source, i);
+        storage.append(source.substr(i, runEnd - i));
+        i = runEnd;
     }
     return std::nullopt;  // the literal never closes
 }

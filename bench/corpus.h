@@ -1,0 +1,25 @@
+// Reproducible inputs for the benchmarks: the same seed gives the same lines
+// on every machine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Lines of mixed Chinese and ASCII text, like the window's sample sentence:
+// CJK runs, ASCII words, digits, spaces and punctuation. None holds a double
+// quote or a backslash, so every line converts.
+std::vector<std::u16string> MixedLines(std::size_t count);
+
+// Lines of printable ASCII words (no quote or backslash).
+std::vector<std::u16string> AsciiLines(std::size_t count);
+
+// One line of mixed text of about `bytes` bytes of UTF-16.
+std::u16string OneLongLine(std::size_t bytes);
+
+// Total size of the lines' text in bytes.
+std::size_t TextBytes(const std::vector<std::u16string>& lines);
+
+}  // namespace bench
