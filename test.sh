@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev node:nodejs
+scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev node:nodejs \
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin
 
 build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory with CPack and checks its
+# name, its dependencies and that it holds exactly the expected files
+# under /usr.
+#
+# Usage: check-deb.sh <build-dir> <expected-file-list>
+set -euo pipefail
+build="$1"
+expected="$2"
+
+for tool in dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (dpkg-dev)"; exit 77; }
+done
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+  cat "$out/cpack.log" >&2; exit 1; }
+debs=("$out"/quillbeck_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one quillbeck_*.deb in $out" >&2; ls "$out" >&2; exit 1; }
+deb="${debs[0]}"
+echo "built $(basename "$deb")"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+failed=0
+check() {  # check <description> <command...>
+  local what="$1"; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failed=1; fi
+}
+
+depends="$(field Depends)"
+echo "Depends: $depends"
+# One entry per comma-separated dependency, version constraints dropped.
+entries="$(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//g; s/^ *//; s/ *$//')"
+has_entry() { grep -qxF "$1" <<<"$entries"; }
+
+check "package name is quillbeck" test "$(field Package)" = quillbeck
+for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+  check "depends on $lib" has_entry "$lib"
+done
+check "depends on a CJK font" has_entry "fonts-arphic-uming | fonts-noto-cjk"
+
+check "holds exactly the expected files under /usr" diff -u \
+  <(sed 's|^|usr/|' "$expected" | LC_ALL=C sort) \
+  <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
+check "files are owned by root" \
+  test -z "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$2 != "root/root"')"
+
+exit $failed
