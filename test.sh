@@ -11,3 +11,6 @@ build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+scripts/sanitize.sh
