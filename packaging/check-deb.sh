@@ -36,7 +36,8 @@ entries="$(tr ',' '\n' <<<"$depends" | sed 's/([^)]*)//g; s/^ *//; s/ *$//')"
 has_entry() { grep -qxF "$1" <<<"$entries"; }
 
 check "package name is quillbeck" test "$(field Package)" = quillbeck
-for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+# libqt6svg6 holds the plugin that draws the SVG window icon.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
   check "depends on $lib" has_entry "$lib"
 done
 check "depends on a CJK font" has_entry "fonts-arphic-uming | fonts-noto-cjk"
