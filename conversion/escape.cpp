@@ -1,8 +1,11 @@
 #include "conversion/escape.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "conversion/unit_scan.h"
 
 namespace conversion::detail {
 namespace {
@@ -14,43 +17,59 @@ constexpr bool LeftAlone(unsigned c) {
            c == '_' || c == '+' || c == '-' || c == '.' || c == '/';
 }
 
-// What escape() writes for each unit below 256, padded to four units so that
-// it is stored in one go: the unit itself for the 69 units escape() leaves
-// alone, "%XX" for the rest. The last entry stands for every unit from 256
-// up, written as "%uXXXX"; its text is built per unit.
-struct UnitEscape {
-    std::array<char16_t, 4> text;
-    std::size_t width;
-};
+// Four units packed so that storing the word writes them in order.
+constexpr std::uint64_t PackUnits(char16_t a, char16_t b, char16_t c, char16_t d) {
+    const std::uint64_t first = a, second = b, third = c, fourth = d;
+    if constexpr (std::endian::native == std::endian::little)
+        return first | second << 16 | third << 32 | fourth << 48;
+    else
+        return first << 48 | second << 32 | third << 16 | fourth;
+}
 
+// Units from 256 up become "%uXXXX"; each table below has one entry per unit
+// below 256 and a last one that stands for all of them.
 constexpr std::size_t kWideEntry = 256;
+constexpr std::size_t kWideWidth = 6;
 
-constexpr std::array<UnitEscape, kWideEntry + 1> kUnitEscapes = [] {
-    std::array<UnitEscape, kWideEntry + 1> table{};
-    for (unsigned c = 0; c < kWideEntry; ++c) {
-        if (LeftAlone(c))
-            table[c] = {{static_cast<char16_t>(c), 0, 0, 0}, 1};
-        else
-            table[c] = {{u'%', kHexDigits[c >> 4], kHexDigits[c & 0xF], 0}, 3};
-    }
-    table[kWideEntry] = {{u'%', u'u', 0, 0}, 6};
-    return table;
-}();
-
-// Index into kUnitEscapes; a select rather than a branch, since Chinese and
-// ASCII alternate too often for a branch to predict.
+// Index into the tables.
 constexpr std::size_t EntryOf(char16_t c) { return c < kWideEntry ? c : kWideEntry; }
 
-// The two uppercase hex digits of every byte value.
-constexpr std::array<std::array<char16_t, 2>, 256> kHexPairs = [] {
-    std::array<std::array<char16_t, 2>, 256> table{};
-    for (unsigned b = 0; b < 256; ++b) table[b] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+// How many units escape() writes for each unit.
+constexpr std::array<std::uint8_t, kWideEntry + 1> kWidths = [] {
+    std::array<std::uint8_t, kWideEntry + 1> table{};
+    for (unsigned c = 0; c < kWideEntry; ++c) table[c] = LeftAlone(c) ? 1 : 3;
+    table[kWideEntry] = kWideWidth;
     return table;
 }();
 
-// Every unit is stored as six; a narrower one lets the store run this far
+// What escape() writes for each unit below 256, padded to four units: the
+// unit itself or "%XX". The wide entry holds "%u", to which the digits of the
+// high byte are added.
+constexpr std::array<std::uint64_t, kWideEntry + 1> kHeads = [] {
+    std::array<std::uint64_t, kWideEntry + 1> table{};
+    for (unsigned c = 0; c < kWideEntry; ++c)
+        table[c] = LeftAlone(c) ? PackUnits(static_cast<char16_t>(c), 0, 0, 0)
+                                : PackUnits(u'%', kHexDigits[c >> 4], kHexDigits[c & 0xF], 0);
+    table[kWideEntry] = PackUnits(u'%', u'u', 0, 0);
+    return table;
+}();
+
+// The two hex digits of every byte value, packed as in the third and fourth
+// unit of a head, and as the first two of a stored word.
+constexpr std::array<std::uint64_t, 256> kHighDigits = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) table[b] = PackUnits(0, 0, kHexDigits[b >> 4], kHexDigits[b & 0xF]);
+    return table;
+}();
+constexpr std::array<std::uint64_t, 256> kLowDigits = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) table[b] = PackUnits(kHexDigits[b >> 4], kHexDigits[b & 0xF], 0, 0);
+    return table;
+}();
+
+// Every unit is stored as eight; a narrower one lets the store run this far
 // past its end.
-constexpr std::size_t kStoreSlack = 5;
+constexpr std::size_t kStoreSlack = 7;
 
 // Value of every hex digit; -1 for anything else (units from 128 up too).
 constexpr std::array<std::int8_t, 128> kHexValues = [] {
@@ -65,26 +84,59 @@ int HexValue(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
 
 }  // namespace
 
+namespace {
+
+// The length of escape(text): every unit takes 3 ("%XX"), a wide unit 3
+// more ("%uXXXX"), a unit left alone 2 fewer.
+std::size_t EscapedLength(std::u16string_view text) {
+    const char16_t* const p = text.data();
+    const std::size_t n = text.size();
+    std::size_t wide = 0, leftAlone = 0, i = 0;
+#ifdef QUILLBECK_SCAN_SSE2
+    // Eight units at a time. The units left alone are the ranges * to +,
+    // - to 9, @ to Z and a to z, and _.
+    const auto inRange = [](__m128i units, char16_t low, char16_t high) {
+        const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(low)));
+        const __m128i over = _mm_subs_epu16(offset, _mm_set1_epi16(static_cast<short>(high - low)));
+        return _mm_cmpeq_epi16(over, _mm_setzero_si128());
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i narrow = _mm_cmpeq_epi16(_mm_srli_epi16(units, 8), _mm_setzero_si128());
+        __m128i alone = _mm_or_si128(inRange(units, u'*', u'+'), inRange(units, u'-', u'9'));
+        alone = _mm_or_si128(alone, _mm_or_si128(inRange(units, u'@', u'Z'), inRange(units, u'a', u'z')));
+        alone = _mm_or_si128(alone, _mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')));
+        // Each lane gives two mask bits.
+        wide += 8 - static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(narrow)))) / 2;
+        leftAlone += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(alone)))) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        wide += p[i] >= kWideEntry;
+        leftAlone += kWidths[EntryOf(p[i])] == 1;
+    }
+    return 3 * n + 3 * wide - 2 * leftAlone;
+}
+
+}  // namespace
+
 std::u16string Escape(std::u16string_view text) {
-    std::size_t length = 0;
-    for (const char16_t c : text) length += kUnitEscapes[EntryOf(c)].width;
+    const std::size_t length = EscapedLength(text);
     if (length == text.size()) return std::u16string(text);
 
     std::u16string out(length + kStoreSlack, u'\0');
     char16_t* o = out.data();
     for (const char16_t c : text) {
-        const UnitEscape& e = kUnitEscapes[EntryOf(c)];
-        // Units 0-3: the table text; for a wide unit its "%u" and the high
-        // byte's digits. Units 4-5: the low byte's digits, which a narrow
-        // unit's next store overwrites.
-        std::array<char16_t, 4> head = e.text;
-        const auto& high = kHexPairs[c >> 8];
-        const bool wide = c >= kWideEntry;
-        head[2] = wide ? high[0] : head[2];
-        head[3] = wide ? high[1] : head[3];
-        std::memcpy(o, head.data(), sizeof head);
-        std::memcpy(o + 4, kHexPairs[c & 0xFF].data(), 2 * sizeof(char16_t));
-        o += e.width;
+        const std::size_t entry = EntryOf(c);
+        // A wide unit's head is "%u" and its high byte's digits; the low
+        // byte's digits follow. A narrow unit's next store overwrites them.
+        // Masked rather than branched on: a mispredicted branch per unit
+        // costs more than the whole store.
+        const std::uint64_t wideMask = 0 - static_cast<std::uint64_t>(entry == kWideEntry);
+        const std::uint64_t head = kHeads[entry] | (kHighDigits[c >> 8] & wideMask);
+        std::memcpy(o, &head, sizeof head);
+        std::memcpy(o + 4, &kLowDigits[c & 0xFF], sizeof(std::uint64_t));
+        o += kWidths[entry];
     }
     out.resize(length);
     return out;

@@ -168,6 +168,14 @@ TEST(LineListTest, EveryCodeUnitRoundTrips) {
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(Hex(back[i]), Hex(lines[i]));
 
     for (const auto& r : EncodeLines(rejected, EscapeMode::Percent)) EXPECT_EQ(Hex(r), "[]");
+
+    // The same units in one long line take the paths that work on several
+    // units at a time.
+    std::u16string all;
+    for (const auto& line : lines) all += line;
+    const auto allBack = DecodeLines(EncodeLines({all}, EscapeMode::Percent));
+    ASSERT_EQ(allBack.size(), 1u);
+    EXPECT_TRUE(allBack[0] == all);
 }
 
 std::u16string EscapeScript(std::u16string_view body) {
