@@ -26,10 +26,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
   log="$work/$target.log"
   echo "== $target: ${seconds}s, log $log"
-  # One job on one core; a broken property aborts and libFuzzer saves the
-  # input as $work/crash-<sha1>.
+  # One job on one core. A broken property aborts, and an input that takes
+  # over 10 s counts as a hang; libFuzzer saves either as $work/crash-<sha1>
+  # or $work/timeout-<sha1>.
   if ! "$build/fuzz/$target" "$work/$target" fuzz/corpus/$target -dict=fuzz/fuzz.dict \
-      -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/" >"$log" 2>&1; then
+      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$work/" >"$log" 2>&1; then
     echo "!! $target failed; see $log" >&2
     status=1
   fi
