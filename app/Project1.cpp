@@ -1,0 +1,19 @@
+// Quillbeck: starts the application, shows the main window and runs until the
+// window closes.
+#include "Unit1.h"
+#include "application.h"
+#include "sky_style.h"
+
+int main(int argc, char* argv[]) {
+    TApplication app(argc, argv);
+    // The title is the caption of the error box; the window keeps its own.
+    TApplication::setApplicationName(QStringLiteral("Ostrevin"));
+    ApplySkyStyle(app);
+
+    TForm1 window;
+    Form1 = &window;
+    window.show();
+    const int exitCode = TApplication::exec();
+    Form1 = nullptr;
+    return exitCode;
+}

@@ -1,0 +1,264 @@
+#include "Unit1.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRect>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+
+#include "box_lines.h"
+#include "conversion/conversion.h"
+#include "conversion/script_text.h"
+
+QString SoftCode;
+QString SoftTitle;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kVersion = QStringLiteral("1.01.20150511");
+const QString kSampleSentence = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
+
+// The publisher's site, shown on the about page and home of the update page.
+const QString kPublisherSiteName = QStringLiteral("Quillbeck工作室");
+const QString kPublisherHost = QStringLiteral("www.quillbeck.net");
+// The lookup site that Button4 is named after.
+const QString kLookupHost = QStringLiteral("www.lumiqa.net");
+
+// "宋体" where it is installed, otherwise a Song/Ming-style CJK font, so that
+// the Chinese captions are drawn in the same manner everywhere.
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Songti SC")});
+    font.setPixelSize(13);
+    return font;
+}
+
+QPlainTextEdit* CreateTextBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    // Long lines scroll sideways instead of wrapping.
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control rather than typing a tab character.
+    box->setTabChangesFocus(true);
+    return box;
+}
+
+QPlainTextEdit* CreateHiddenTextBox(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+    QPlainTextEdit* box = CreateTextBox(parent, name, geometry);
+    box->setPlainText(text);
+    box->setHidden(true);
+    return box;
+}
+
+QGroupBox* CreateGroupBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(QLatin1String(name));
+    group->setGeometry(geometry);
+    return group;
+}
+
+QPushButton* CreateButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+QRadioButton* CreateRadioButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QRadioButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+QString FromCore(std::u16string_view text) {
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+// Opens `address` in the default browser without waiting for it; whether that
+// worked is not looked at.
+void OpenInBrowser(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(605, 559);
+    setFont(WindowFont());
+    setWindowIcon(QIcon(QStringLiteral(":/quillbeck/quillbeck.svg")));
+
+    createControls();
+    setTabCycle();
+    connectHandlers();
+    FormCreate();
+    centreOnScreen();
+}
+
+void TForm1::createControls() {
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(0, 0, 605, 503);
+    createConversionPage();
+    createAboutPage();
+    PageControl1->setCurrentWidget(TabSheet1);
+    createBottomRow();
+}
+
+void TForm1::createConversionPage() {
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    PageControl1->addTab(TabSheet1, QString());
+
+    GroupBox1 = CreateGroupBox(TabSheet1, "GroupBox1", QRect(0, 0, 597, 217));
+    Memo1 = CreateTextBox(GroupBox1, "Memo1", QRect(2, 15, 593, 200));
+    Memo1->setPlainText(kSampleSentence);
+
+    Button3 = CreateButton(TabSheet1, "Button3", QStringLiteral("加密↓"), QRect(18, 225, 109, 25));
+    Button6 = CreateButton(TabSheet1, "Button6", QStringLiteral("解密↑"), QRect(133, 225, 109, 25));
+    RadioButton1 = CreateRadioButton(TabSheet1, "RadioButton1", QStringLiteral("%模式"), QRect(288, 228, 113, 17));
+    RadioButton2 = CreateRadioButton(TabSheet1, "RadioButton2", QStringLiteral("\\模式"), QRect(424, 228, 113, 17));
+    RadioButton1->setChecked(true);
+
+    GroupBox2 = CreateGroupBox(TabSheet1, "GroupBox2", QRect(0, 256, 597, 215));
+    Memo2 = CreateTextBox(GroupBox2, "Memo2", QRect(2, 15, 593, 198));
+}
+
+void TForm1::createAboutPage() {
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
+
+    Label1 = new QLabel(kPublisherSiteName + QLatin1Char(' ') + kPublisherHost + QStringLiteral("      ") +
+                            QStringLiteral("我为人人 人人为我"),
+                        TabSheet2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(168, 128, 126, 39);
+    Label1->setWordWrap(true);
+
+    // Hidden boxes that only keep the script texts in view of a maintainer;
+    // the conversion core holds the texts it runs and reads nothing from here.
+    Memo_JS = CreateHiddenTextBox(TabSheet2, "Memo_JS", QRect(16, 244, 449, 89), QStringLiteral("Memo_JS"));
+    Memo_JS_escape = CreateHiddenTextBox(TabSheet2, "Memo_JS_escape", QRect(24, 30, 209, 179),
+                                         FromCore(conversion::detail::kEscapeFunction));
+    Memo_JS_unescape = CreateHiddenTextBox(TabSheet2, "Memo_JS_unescape", QRect(256, 30, 220, 179),
+                                           FromCore(conversion::detail::kUnescapeFunction));
+}
+
+void TForm1::createBottomRow() {
+    // The version lives in this hidden edit; the caption and the web links
+    // read it from here.
+    Edit_SoftVer = new QLineEdit(kVersion, this);
+    Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
+    Edit_SoftVer->setGeometry(90, 509, 121, 21);
+    Edit_SoftVer->setHidden(true);
+
+    Button4 = CreateButton(this, "Button4", QStringLiteral("Lumiqa"), QRect(301, 509, 75, 25));
+    Button2 = CreateButton(this, "Button2", QStringLiteral("软件更新"), QRect(389, 509, 75, 25));
+    Button1 = CreateButton(this, "Button1", QStringLiteral("退出"), QRect(479, 509, 75, 25));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setGeometry(0, 540, 605, 19);
+    StatusBar1->setSizeGripEnabled(false);  // the window has a fixed size
+}
+
+// Button1, Button2, the page tabs, the controls of the shown page, Button4,
+// and round again.
+void TForm1::setTabCycle() {
+    QWidget* const cycle[] = {Button1, Button2, PageControl1, Memo1,        Memo2,
+                              Button3, Button6, RadioButton1, RadioButton2, Button4};
+    for (std::size_t i = 0; i + 1 < std::size(cycle); ++i) setTabOrder(cycle[i], cycle[i + 1]);
+
+    QWidget* const hidden[] = {Memo_JS, Memo_JS_escape, Memo_JS_unescape, Edit_SoftVer};
+    for (QWidget* widget : hidden) widget->setFocusPolicy(Qt::NoFocus);
+    keepTabOnSelectedRadioButton();
+}
+
+// Of the two radio buttons only the selected one is a stop of the Tab cycle;
+// the other one can still be clicked.
+void TForm1::keepTabOnSelectedRadioButton() {
+    for (QRadioButton* button : {RadioButton1, RadioButton2}) {
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void TForm1::connectHandlers() {
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::keepTabOnSelectedRadioButton);
+    // Mouse events of a text box arrive at its viewport.
+    Memo1->viewport()->installEventFilter(this);
+}
+
+void TForm1::centreOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    move(area.center() - rect().center());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Memo1DblClick();
+        return true;  // no word selection on the box that was just emptied
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormCreate() {
+    SoftCode = QStringLiteral("Vornel");
+    SoftTitle = QStringLiteral("Quillbeck");
+    setWindowTitle(SoftTitle + Edit_SoftVer->text());
+    PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
+}
+
+void TForm1::Button3Click() {
+    Memo2->clear();
+    const conversion::EscapeMode mode =
+        RadioButton2->isChecked() ? conversion::EscapeMode::Backslash : conversion::EscapeMode::Percent;
+    SetBoxLines(*Memo2, conversion::EncodeLines(BoxLines(*Memo1), mode));
+}
+
+void TForm1::Button6Click() {
+    Memo1->clear();
+    SetBoxLines(*Memo1, conversion::DecodeLines(BoxLines(*Memo2)));
+}
+
+void TForm1::Memo1DblClick() {
+    Memo1->clear();
+}
+
+void TForm1::Button1Click() {
+    close();
+}
+
+void TForm1::Button2Click() {
+    OpenInBrowser(QStringLiteral("http://") + kPublisherHost + QStringLiteral("/?qq=") + SoftCode +
+                  Edit_SoftVer->text());
+}
+
+void TForm1::Button4Click() {
+    OpenInBrowser(QStringLiteral("http://") + kLookupHost + QStringLiteral("/?q=") + SoftCode + Edit_SoftVer->text());
+}

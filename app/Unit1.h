@@ -1,0 +1,76 @@
+// The main window of Quillbeck: two text boxes with Encode and Decode between
+// them, an about page, and buttons for the update page, the lookup site and
+// exit.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+
+// The tool's short code, sent with the web links.
+extern QString SoftCode;
+// The tool's display title, the first part of the window caption.
+extern QString SoftTitle;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The controls, named as in the window's design. The window owns them.
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QGroupBox* GroupBox1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button3;
+    QPushButton* Button6;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QGroupBox* GroupBox2;
+    QPlainTextEdit* Memo2;
+    QWidget* TabSheet2;
+    QLabel* Label1;
+    QPlainTextEdit* Memo_JS;
+    QPlainTextEdit* Memo_JS_escape;
+    QPlainTextEdit* Memo_JS_unescape;
+    QLineEdit* Edit_SoftVer;
+    QPushButton* Button4;
+    QPushButton* Button2;
+    QPushButton* Button1;
+    QStatusBar* StatusBar1;
+
+public slots:
+    void FormCreate();
+    void Button3Click();
+    void Button6Click();
+    void Memo1DblClick();
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createConversionPage();
+    void createAboutPage();
+    void createBottomRow();
+    void setTabCycle();
+    void connectHandlers();
+    void keepTabOnSelectedRadioButton();
+    void centreOnScreen();
+};
+
+// The one main window of the running program.
+extern TForm1* Form1;

@@ -1,0 +1,34 @@
+#include "application.h"
+
+#include <exception>
+#include <utility>
+
+#include <QMessageBox>
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), reportError_([](const QString& caption, const QString& text) {
+          QMessageBox::critical(QApplication::activeWindow(), caption, text);
+      }) {
+    // The icon and the style sheet are compiled into the window library; a
+    // static library needs this call to keep them registered.
+    Q_INIT_RESOURCE(quillbeck);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error."));
+    }
+    return false;
+}
+
+void TApplication::ShowError(const QString& text) {
+    reportError_(applicationName(), text);
+}
+
+void TApplication::SetErrorReporter(ErrorReporter reporter) {
+    reportError_ = std::move(reporter);
+}

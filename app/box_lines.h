@@ -1,0 +1,19 @@
+// Moves text between a multi-line box and the line lists of the conversion
+// core, unit for unit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QPlainTextEdit;
+
+// The lines of the box: the text of each paragraph exactly as the box holds
+// it (U+00A0, U+2028, U+0000 and lone surrogates included). A line break at
+// the very end of the text begins no further line, so an empty box has no
+// lines.
+std::vector<std::u16string> BoxLines(const QPlainTextEdit& box);
+
+// Replaces the text of the box with the lines, each followed by a line break,
+// in one edit. A line break inside a line (CR LF, CR, LF, U+2029) starts a
+// new paragraph of the box.
+void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines);

@@ -1,0 +1,490 @@
+// Drives the main window as a user would: clicks, double-clicks and Tab, and
+// checks what the boxes, captions and web links show afterwards.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+
+#include "Unit1.h"
+#include "application.h"
+#include "box_lines.h"
+#include "sky_style.h"
+
+using Lines = std::vector<std::u16string>;
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+const QString kSample = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
+const QString kSampleEncoded = QStringLiteral(
+    "%u9493%u9C7C%u5C9B%u662F%u4E2D%u56FD%u56FA%u6709%u9886%u571F%uFF0C%u53C8%u79F0%u4F5C%u9493%u9C7C%u5C71"
+    "%u3001%u9493%u5C7F%u3001%u9493%u53F0%u6216%u8005%u662F%u9493%u9C7C%u53F0%u5C9B%u3002");
+
+std::u16string U16(const QString& text) { return text.toStdU16String(); }
+
+// Text with any code units, including U+0000 and lone surrogates.
+QString Units(std::initializer_list<char16_t> units) {
+    return QStringView(std::data(units), static_cast<qsizetype>(units.size())).toString();
+}
+
+// Everything the box holds, unit for unit, paragraphs joined with LF.
+QString RawBoxText(const QPlainTextEdit* box) {
+    return box->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+// Records the addresses that would have gone to the browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void captions_data();
+    void captions();
+    void geometry_data();
+    void geometry();
+    void fixedSizeWithoutMaximize();
+    void chineseFontIsInstalled();
+    void iconAndStyleLoad();
+    void missingStyleShowsErrorAndKeepsPlainLook();
+
+    void encodeUntouchedWindowAndDecodeBack_data();
+    void encodeUntouchedWindowAndDecodeBack();
+    void encodeReadsEveryUnitOfTheBox_data();
+    void encodeReadsEveryUnitOfTheBox();
+    void decodeWritesWholeResults_data();
+    void decodeWritesWholeResults();
+    void lineListOfTheBox_data();
+    void lineListOfTheBox();
+
+    void doubleClickEmptiesOnlyMemo1_data();
+    void doubleClickEmptiesOnlyMemo1();
+    void button1ClosesAtOnce();
+    void tabCycle_data();
+    void tabCycle();
+    void webLinks_data();
+    void webLinks();
+    void errorInHandlerIsShownAndWindowStays();
+
+private:
+    void typeIntoBox(QPlainTextEdit* box, const QString& text) { box->setPlainText(text); }
+
+    std::unique_ptr<TForm1> form_;
+};
+
+void WindowTest::init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void WindowTest::cleanup() {
+    form_.reset();
+}
+
+void WindowTest::startState() {
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Quillbeck1.01.20150511"));
+    QCOMPARE(form_->PageControl1->currentWidget(), form_->TabSheet1);
+    QCOMPARE(RawBoxText(form_->Memo1), kSample);
+    QCOMPARE(RawBoxText(form_->Memo2), QString());
+    QVERIFY(form_->RadioButton1->isChecked());
+    QVERIFY(!form_->RadioButton2->isChecked());
+    QCOMPARE(form_->Edit_SoftVer->text(), QStringLiteral("1.01.20150511"));
+    QVERIFY(form_->StatusBar1->currentMessage().isEmpty());
+
+    for (QWidget* hidden : {static_cast<QWidget*>(form_->Memo_JS), static_cast<QWidget*>(form_->Memo_JS_escape),
+                            static_cast<QWidget*>(form_->Memo_JS_unescape),
+                            static_cast<QWidget*>(form_->Edit_SoftVer)}) {
+        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        QCOMPARE(hidden->focusPolicy(), Qt::NoFocus);
+    }
+    QVERIFY(form_->Memo_JS_escape->toPlainText().contains(QStringLiteral("escape(str)")));
+    QVERIFY(form_->Memo_JS_unescape->toPlainText().contains(QStringLiteral("unescape(str)")));
+}
+
+void WindowTest::captions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("first page") << "TabSheet1" << "Quillbeck";
+    QTest::newRow("about page") << "TabSheet2" << "关于";
+    QTest::newRow("Encode") << "Button3" << "加密↓";
+    QTest::newRow("Decode") << "Button6" << "解密↑";
+    QTest::newRow("percent mode") << "RadioButton1" << "%模式";
+    QTest::newRow("backslash mode") << "RadioButton2" << "\\模式";
+    QTest::newRow("lookup site") << "Button4" << "Lumiqa";
+    QTest::newRow("update page") << "Button2" << "软件更新";
+    QTest::newRow("exit") << "Button1" << "退出";
+    QTest::newRow("about text") << "Label1" << "Quillbeck工作室 www.quillbeck.net      我为人人 人人为我";
+}
+
+void WindowTest::captions() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    auto* widget = form_->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        QCOMPARE(button->text(), caption);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), caption);
+    } else {
+        QCOMPARE(form_->PageControl1->tabText(form_->PageControl1->indexOf(widget)), caption);
+    }
+}
+
+void WindowTest::geometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("PageControl1") << "PageControl1" << "Form1" << QRect(0, 0, 605, 503);
+    QTest::newRow("GroupBox1") << "GroupBox1" << "TabSheet1" << QRect(0, 0, 597, 217);
+    QTest::newRow("Memo1") << "Memo1" << "GroupBox1" << QRect(2, 15, 593, 200);
+    QTest::newRow("Button3") << "Button3" << "TabSheet1" << QRect(18, 225, 109, 25);
+    QTest::newRow("Button6") << "Button6" << "TabSheet1" << QRect(133, 225, 109, 25);
+    QTest::newRow("RadioButton1") << "RadioButton1" << "TabSheet1" << QRect(288, 228, 113, 17);
+    QTest::newRow("RadioButton2") << "RadioButton2" << "TabSheet1" << QRect(424, 228, 113, 17);
+    QTest::newRow("GroupBox2") << "GroupBox2" << "TabSheet1" << QRect(0, 256, 597, 215);
+    QTest::newRow("Memo2") << "Memo2" << "GroupBox2" << QRect(2, 15, 593, 198);
+    QTest::newRow("Label1") << "Label1" << "TabSheet2" << QRect(168, 128, 126, 39);
+    QTest::newRow("Memo_JS") << "Memo_JS" << "TabSheet2" << QRect(16, 244, 449, 89);
+    QTest::newRow("Memo_JS_escape") << "Memo_JS_escape" << "TabSheet2" << QRect(24, 30, 209, 179);
+    QTest::newRow("Memo_JS_unescape") << "Memo_JS_unescape" << "TabSheet2" << QRect(256, 30, 220, 179);
+    QTest::newRow("Edit_SoftVer") << "Edit_SoftVer" << "Form1" << QRect(90, 509, 121, 21);
+    QTest::newRow("Button4") << "Button4" << "Form1" << QRect(301, 509, 75, 25);
+    QTest::newRow("Button2") << "Button2" << "Form1" << QRect(389, 509, 75, 25);
+    QTest::newRow("Button1") << "Button1" << "Form1" << QRect(479, 509, 75, 25);
+    QTest::newRow("StatusBar1") << "StatusBar1" << "Form1" << QRect(0, 540, 605, 19);
+}
+
+void WindowTest::geometry() {
+    QFETCH(QString, name);
+    QFETCH(QString, parentName);
+    QFETCH(QRect, rect);
+    auto* widget = form_->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->parentWidget()->objectName(), parentName);
+    QCOMPARE(widget->geometry(), rect);
+}
+
+void WindowTest::fixedSizeWithoutMaximize() {
+    QCOMPARE(form_->size(), QSize(605, 559));
+    QCOMPARE(form_->minimumSize(), QSize(605, 559));
+    QCOMPARE(form_->maximumSize(), QSize(605, 559));
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+
+    for (auto* box : {form_->Memo1, form_->Memo2}) {
+        QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    QVERIFY(form_->Label1->wordWrap());
+    QVERIFY(form_->GroupBox1->title().isEmpty());
+    QVERIFY(form_->GroupBox2->title().isEmpty());
+
+    // Centred on the screen it opens on (give or take a window frame).
+    const QPoint offCentre = form_->geometry().center() - form_->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 6, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+// The captions and the sample sentence must be drawn from a font that has
+// their glyphs, not as boxes.
+void WindowTest::chineseFontIsInstalled() {
+    const QFont font = form_->Memo1->font();
+    QCOMPARE(font.families().value(0), QStringLiteral("宋体"));
+    QCOMPARE(font.pixelSize(), 13);
+
+    const QString resolved = QFontInfo(font).family();
+    QVERIFY2(QFontDatabase::writingSystems(resolved).contains(QFontDatabase::SimplifiedChinese),
+             qPrintable(QStringLiteral("resolved to ") + resolved));
+    QFont resolvedFont(resolved);
+    resolvedFont.setPixelSize(13);
+    const QFontMetrics metrics(resolvedFont);
+    const QString allChinese = kSample + QStringLiteral("加密解密模式软件更新退出关于工作室我为人人");
+    for (QChar ch : allChinese) QVERIFY2(metrics.inFont(ch), qPrintable(QString(ch) + QStringLiteral(" missing")));
+}
+
+void WindowTest::iconAndStyleLoad() {
+    QVERIFY(!form_->windowIcon().pixmap(32, 32).isNull());
+
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    QStringList errors;
+    app->SetErrorReporter([&](const QString&, const QString& text) { errors << text; });
+    QVERIFY(ApplySkyStyle(*app));
+    QVERIFY(app->styleSheet().contains(QStringLiteral("QPushButton")));
+    QVERIFY(errors.isEmpty());
+    app->setStyleSheet(QString());
+}
+
+void WindowTest::missingStyleShowsErrorAndKeepsPlainLook() {
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    QStringList captions;
+    app->SetErrorReporter([&](const QString& caption, const QString&) { captions << caption; });
+    QVERIFY(!ApplySkyStyle(*app, QStringLiteral(":/quillbeck/no-such-style.qss")));
+    QCOMPARE(captions, QStringList{QStringLiteral("Ostrevin")});
+    QVERIFY(app->styleSheet().isEmpty());
+    QVERIFY(form_->isVisible());
+}
+
+void WindowTest::encodeUntouchedWindowAndDecodeBack_data() {
+    QTest::addColumn<bool>("backslash");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("percent") << false << kSampleEncoded;
+    QTest::newRow("backslash") << true << QString(kSampleEncoded).replace(QLatin1Char('%'), QLatin1Char('\\'));
+}
+
+void WindowTest::encodeUntouchedWindowAndDecodeBack() {
+    QFETCH(bool, backslash);
+    QFETCH(QString, encoded);
+    if (backslash) QTest::mouseClick(form_->RadioButton2, Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(form_->RadioButton2->isChecked(), backslash);
+
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(BoxLines(*form_->Memo2), Lines{U16(encoded)});
+    QCOMPARE(RawBoxText(form_->Memo1), kSample);
+
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QCOMPARE(BoxLines(*form_->Memo1), Lines{U16(kSample)});
+    QCOMPARE(BoxLines(*form_->Memo2), Lines{U16(encoded)});
+}
+
+// Units that a read through toPlainText() would change: U+00A0 becomes a
+// space, U+2028 a line break. U+0000 and lone surrogates must pass whole, and
+// nothing cuts a line after 4096 units.
+void WindowTest::encodeReadsEveryUnitOfTheBox_data() {
+    QTest::addColumn<QString>("memo1");
+    QTest::addColumn<Lines>("memo2");
+    QTest::newRow("no-break space") << Units({u'a', 0x00A0, u'b'}) << Lines{u"a%A0b"};
+    QTest::newRow("line separator") << Units({u'a', 0x2028, u'b'}) << Lines{u"a%u2028b"};
+    QTest::newRow("U+0000 inside") << Units({u'a', 0x0000, u'b'}) << Lines{u"a%00b"};
+    QTest::newRow("U+0000 first") << Units({0x0000, u'b'}) << Lines{u"%00b"};
+    QTest::newRow("lone high surrogate") << Units({u'a', 0xD800, u'b'}) << Lines{u"a%uD800b"};
+    QTest::newRow("lone low surrogate") << Units({0xDC00}) << Lines{u"%uDC00"};
+    QTest::newRow("pair") << Units({0xD83D, 0xDE00}) << Lines{u"%uD83D%uDE00"};
+    QTest::newRow("several lines") << QStringLiteral("中\n \n\nx") << Lines{u"%u4E2D", u"%20", u"", u"x"};
+    QTest::newRow("failed literal in the middle") << QStringLiteral("a\n\"\nb") << Lines{u"a", u"", u"b"};
+    QTest::newRow("5000 units") << QString(5000, QChar(0x4E2D)) << Lines{[] {
+        std::u16string escaped;
+        for (int i = 0; i < 5000; ++i) escaped += u"%u4E2D";
+        return escaped;
+    }()};
+}
+
+void WindowTest::encodeReadsEveryUnitOfTheBox() {
+    QFETCH(QString, memo1);
+    QFETCH(Lines, memo2);
+    typeIntoBox(form_->Memo1, memo1);
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(BoxLines(*form_->Memo2), memo2);
+}
+
+// Decode writes each result whole, U+0000 included; a line break inside a
+// result starts a new line of the box.
+void WindowTest::decodeWritesWholeResults_data() {
+    QTest::addColumn<QString>("memo2");
+    QTest::addColumn<Lines>("memo1");
+    QTest::newRow("%00 inside") << QStringLiteral("a%00b") << Lines{std::u16string(u"a\0b", 3)};
+    QTest::newRow("%00 first") << QStringLiteral("%00b\nc") << Lines{std::u16string(u"\0b", 2), u"c"};
+    QTest::newRow("%A0 and %u2028") << QStringLiteral("%A0%u2028") << Lines{u"\u00A0\u2028"};
+    QTest::newRow("lone surrogate") << QStringLiteral("%uD800x") << Lines{std::u16string{0xD800, u'x'}};
+    QTest::newRow("CR LF shows as two lines") << QStringLiteral("a%0D%0Ab") << Lines{u"a", u"b"};
+    QTest::newRow("backslash groups") << QStringLiteral("\\u4E2D\\u6587") << Lines{u"中文"};
+    QTest::newRow("empty result keeps its line") << QStringLiteral("\"\nx") << Lines{u"", u"x"};
+}
+
+void WindowTest::decodeWritesWholeResults() {
+    QFETCH(QString, memo2);
+    QFETCH(Lines, memo1);
+    typeIntoBox(form_->Memo2, memo2);
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QCOMPARE(BoxLines(*form_->Memo1), memo1);
+}
+
+// How the text of a box splits into lines, and how lines are written back.
+void WindowTest::lineListOfTheBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("empty box") << QString() << Lines{} << QString();
+    QTest::newRow("one line") << QStringLiteral("x") << Lines{u"x"} << QStringLiteral("x\n");
+    QTest::newRow("final line break") << QStringLiteral("x\n") << Lines{u"x"} << QStringLiteral("x\n");
+    QTest::newRow("final empty line") << QStringLiteral("x\n\n") << Lines{u"x", u""} << QStringLiteral("x\n\n");
+    QTest::newRow("only a line break") << QStringLiteral("\n") << Lines{u""} << QStringLiteral("\n");
+    QTest::newRow("CR LF pasted") << QStringLiteral("a\r\nb\r\n") << Lines{u"a", u"b"} << QStringLiteral("a\nb\n");
+}
+
+void WindowTest::lineListOfTheBox() {
+    QFETCH(QString, text);
+    QFETCH(Lines, lines);
+    QFETCH(QString, written);
+    typeIntoBox(form_->Memo1, text);
+    QCOMPARE(BoxLines(*form_->Memo1), lines);
+
+    SetBoxLines(*form_->Memo2, lines);
+    QCOMPARE(RawBoxText(form_->Memo2), written);
+    QCOMPARE(BoxLines(*form_->Memo2), lines);
+}
+
+void WindowTest::doubleClickEmptiesOnlyMemo1_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sample") << kSample;
+    QTest::newRow("several lines") << QStringLiteral("one two\nthree\n\nfour");
+    QTest::newRow("a single word") << QStringLiteral("word");
+    QTest::newRow("empty") << QString();
+}
+
+void WindowTest::doubleClickEmptiesOnlyMemo1() {
+    QFETCH(QString, text);
+    typeIntoBox(form_->Memo1, text);
+    typeIntoBox(form_->Memo2, text);
+
+    QTest::mouseDClick(form_->Memo2->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QCOMPARE(RawBoxText(form_->Memo2), text);
+
+    QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    QCOMPARE(RawBoxText(form_->Memo1), QString());
+    QVERIFY(BoxLines(*form_->Memo1).empty());
+}
+
+void WindowTest::button1ClosesAtOnce() {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void WindowTest::tabCycle_data() {
+    QTest::addColumn<bool>("aboutPage");
+    QTest::addColumn<bool>("backslash");
+    QTest::addColumn<QStringList>("cycle");
+    QTest::newRow("percent mode selected")
+        << false << false
+        << QStringList{"Button1", "Button2", "PageControl1", "Memo1", "Memo2",
+                       "Button3", "Button6", "RadioButton1", "Button4", "Button1"};
+    QTest::newRow("backslash mode selected")
+        << false << true
+        << QStringList{"Button1", "Button2", "PageControl1", "Memo1", "Memo2",
+                       "Button3", "Button6", "RadioButton2", "Button4", "Button1"};
+    QTest::newRow("about page shown") << true << false
+                                      << QStringList{"Button1", "Button2", "PageControl1", "Button4", "Button1"};
+}
+
+void WindowTest::tabCycle() {
+    QFETCH(bool, aboutPage);
+    QFETCH(bool, backslash);
+    QFETCH(QStringList, cycle);
+    if (aboutPage) form_->PageControl1->setCurrentWidget(form_->TabSheet2);
+    if (backslash) QTest::mouseClick(form_->RadioButton2, Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(form_->RadioButton2->isChecked(), backslash);
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+
+    form_->Button1->setFocus(Qt::OtherFocusReason);
+    QStringList visited{form_->Button1->objectName()};
+    for (qsizetype i = 1; i < cycle.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // The page tabs take the focus for the page control.
+        if (focused == form_->PageControl1->tabBar()) focused = form_->PageControl1;
+        visited << (focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(visited, cycle);
+
+    // Shift+Tab walks the same cycle backwards.
+    QStringList backwards{visited.last()};
+    for (qsizetype i = 1; i < cycle.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == form_->PageControl1->tabBar()) focused = form_->PageControl1;
+        backwards.prepend(focused ? focused->objectName() : QString());
+    }
+    QCOMPARE(backwards, cycle);
+    QCOMPARE(RawBoxText(form_->Memo1), kSample);  // Tab typed nothing
+}
+
+void WindowTest::webLinks_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("update page") << "Button2" << "http://www.quillbeck.net/?qq=Vornel1.01.20150511";
+    QTest::newRow("lookup site") << "Button4" << "http://www.lumiqa.net/?q=Vornel1.01.20150511";
+}
+
+void WindowTest::webLinks() {
+    QFETCH(QString, button);
+    QFETCH(QString, address);
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+
+    auto* pushButton = form_->findChild<QPushButton*>(button);
+    QVERIFY(pushButton);
+    QTest::mouseClick(pushButton, Qt::LeftButton);
+    QTest::mouseClick(pushButton, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+
+    QCOMPARE(recorder.opened.size(), 2);  // every click opens the page again
+    for (const QUrl& url : recorder.opened) QCOMPARE(url.toString(QUrl::FullyEncoded), address);
+
+    // The about page names the host of the update page, and only that one.
+    const QString host = QUrl(address).host();
+    QCOMPARE(form_->Label1->text().contains(host), button == QStringLiteral("Button2"));
+}
+
+void WindowTest::errorInHandlerIsShownAndWindowStays() {
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    QStringList shown;
+    app->SetErrorReporter([&](const QString& caption, const QString& text) { shown << caption << text; });
+    connect(form_->Button6, &QPushButton::clicked, form_.get(), [] { throw std::runtime_error("out of memory"); });
+
+    typeIntoBox(form_->Memo2, QStringLiteral("%u4E2D"));
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Ostrevin"), QStringLiteral("out of memory")}));
+    QVERIFY(form_->isVisible());
+    QCOMPARE(BoxLines(*form_->Memo1), Lines{u"中"});  // Decode ran before the failing slot
+
+    // The window still answers the next click.
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(BoxLines(*form_->Memo2), Lines{u"%u4E2D"});
+}
+
+int main(int argc, char* argv[]) {
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Ostrevin"));
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
