@@ -15,7 +15,8 @@ using fuzz_input::Check;
 
 // `percent` is the percent-mode encoding of `line`.
 inline void CheckEncoded(std::u16string_view line, std::u16string_view percent) {
-    if (!reference::PassesLiteralCheck(line)) Check(percent.empty(), "line failing the literal check encodes to empty", line, percent);
+    if (!reference::PassesLiteralCheck(line))
+        Check(percent.empty(), "line failing the literal check encodes to empty", line, percent);
 
     // The result is exactly escape() of some text (the literal's value), and
     // that value is never longer than the line: each escape sequence takes at
@@ -25,12 +26,9 @@ inline void CheckEncoded(std::u16string_view line, std::u16string_view percent) 
     Check(value.size() <= line.size(), "literal value no longer than the line", line, value);
     Check(percent.size() <= 6 * line.size(), "encoding at most six units per line unit", line, percent);
 
-    if (reference::HasNoBackslash(line)) {
-        bool valid = false;
-        const std::u16string_view literal = reference::LiteralValueWithoutBackslash(line, valid);
-        Check(percent == reference::Escape(literal), "line without backslash encodes as escape() of itself", line,
-              percent, reference::Escape(literal));
-    }
+    const auto literal = reference::LiteralValue(line);
+    const std::u16string expected = literal ? reference::Escape(*literal) : std::u16string();
+    Check(percent == expected, "encoding is escape() of the line read as a literal", line, percent, expected);
 }
 
 inline void CheckBackslashMode(std::u16string_view line, std::u16string_view percent, std::u16string_view backslash) {
@@ -42,7 +40,8 @@ inline void CheckBackslashMode(std::u16string_view line, std::u16string_view per
 
 // `decoded` is DecodeLines of `line`, `percent` its percent-mode encoding.
 inline void CheckDecoded(std::u16string_view line, std::u16string_view decoded, std::u16string_view percent) {
-    if (!reference::PassesLiteralCheck(line)) Check(decoded.empty(), "line failing the literal check decodes to empty", line, decoded);
+    if (!reference::PassesLiteralCheck(line))
+        Check(decoded.empty(), "line failing the literal check decodes to empty", line, decoded);
     Check(decoded.size() <= line.size(), "decoding no longer than the line", line, decoded);
 
     // Both operations read the same literal value: encoding shows it, and
@@ -50,12 +49,10 @@ inline void CheckDecoded(std::u16string_view line, std::u16string_view decoded, 
     const std::u16string expected = reference::Unescape(reference::Unescape(percent));
     Check(decoded == expected, "decoding is unescape() of the literal value that encoding saw", line, decoded, expected);
 
-    if (reference::HasNoBackslash(line)) {
-        bool valid = false;
-        const std::u16string_view literal = reference::LiteralValueWithoutBackslash(line, valid);
-        Check(decoded == reference::Unescape(literal), "line without backslash decodes as unescape() of itself", line,
-              decoded, reference::Unescape(literal));
-    }
+    const auto literal = reference::LiteralValue(line);
+    const std::u16string fromReference = literal ? reference::Unescape(*literal) : std::u16string();
+    Check(decoded == fromReference, "decoding is unescape() of the line read as a literal", line, decoded,
+          fromReference);
 }
 
 }  // namespace line_properties

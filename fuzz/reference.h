@@ -1,7 +1,9 @@
-// Slow, plain versions of escape(), unescape() and the literal check, written
-// straight from their definitions, for the fuzz targets to compare against.
+// Slow, plain versions of escape(), unescape(), the literal check and the
+// string-literal reader, written straight from their definitions, for the
+// fuzz targets to compare against.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,19 +85,86 @@ inline bool PassesLiteralCheck(std::u16string_view line) {
     return true;
 }
 
+inline bool IsOctalDigit(char16_t c) { return c >= u'0' && c <= u'7'; }
+
+// The value of `line` read as the body of a double-quoted string literal in
+// non-strict code, as current JavaScript engines read it, one step at a time;
+// nothing when the literal is a syntax error.
+inline std::optional<std::u16string> LiteralValue(std::u16string_view line) {
+    std::u16string value;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char16_t c = line[i++];
+        if (c == u'"' || c == u'\r' || c == u'\n') return std::nullopt;
+        if (c != u'\\') {
+            value += c;
+            continue;
+        }
+        if (i == line.size()) return std::nullopt;  // the backslash would take the closing quote
+        const char16_t e = line[i++];
+        switch (e) {
+            case u'\r':  // line continuation, CR LF as one
+                if (i < line.size() && line[i] == u'\n') ++i;
+                break;
+            case u'\n':
+            case u'\u2028':
+            case u'\u2029':
+                break;
+            case u'b': value += u'\b'; break;
+            case u't': value += u'\t'; break;
+            case u'n': value += u'\n'; break;
+            case u'v': value += u'\v'; break;
+            case u'f': value += u'\f'; break;
+            case u'r': value += u'\r'; break;
+            case u'x':
+                if (!HexDigitsAt(line, i, 2)) return std::nullopt;
+                value += HexUnitAt(line, i, 2);
+                i += 2;
+                break;
+            case u'u':
+                if (i < line.size() && line[i] == u'{') {
+                    unsigned long codePoint = 0;
+                    std::size_t digits = 0;
+                    for (++i; i < line.size() && HexDigitValue(line[i]) >= 0; ++i, ++digits) {
+                        codePoint = codePoint * 16 + static_cast<unsigned long>(HexDigitValue(line[i]));
+                        if (codePoint > 0x10FFFF) return std::nullopt;
+                    }
+                    if (digits == 0 || i == line.size() || line[i] != u'}') return std::nullopt;
+                    ++i;
+                    if (codePoint < 0x10000) {
+                        value += static_cast<char16_t>(codePoint);
+                    } else {
+                        value += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+                        value += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+                    }
+                } else {
+                    if (!HexDigitsAt(line, i, 4)) return std::nullopt;
+                    value += HexUnitAt(line, i, 4);
+                    i += 4;
+                }
+                break;
+            default:
+                if (IsOctalDigit(e)) {
+                    // Legacy octal: after 0-3 up to two more digits, after
+                    // 4-7 one more.
+                    unsigned octal = e - u'0';
+                    const std::size_t more = e <= u'3' ? 2 : 1;
+                    for (std::size_t k = 0; k < more && i < line.size() && IsOctalDigit(line[i]); ++k)
+                        octal = octal * 8 + (line[i++] - u'0');
+                    value += static_cast<char16_t>(octal);
+                } else {
+                    value += e;  // \8, \9, quotes, the backslash and any other unit
+                }
+                break;
+        }
+    }
+    return value;
+}
+
 // A line holding none of these is its own literal value (or, with a bare CR
 // or LF, a syntax error).
 inline bool HasLiteralSpecials(std::u16string_view line) {
     return line.find_first_of(u"\\\"\r\n") != std::u16string_view::npos;
-}
-
-inline bool HasNoBackslash(std::u16string_view line) { return line.find(u'\\') == std::u16string_view::npos; }
-
-// The result for a line without backslashes, which the literal reader takes
-// as it stands: a bare quote, CR or LF makes the line fail.
-inline std::u16string_view LiteralValueWithoutBackslash(std::u16string_view line, bool& valid) {
-    valid = line.find_first_of(u"\"\r\n") == std::u16string_view::npos;
-    return valid ? line : std::u16string_view{};
 }
 
 }  // namespace reference
