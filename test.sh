@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev node:nodejs \
-  desktop-file-utils appstream dpkg-dev file librsvg2-bin
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin \
+  qt6-base-dev libqt6svg6 fonts-arphic-uming
 
 build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release

@@ -19,7 +19,6 @@
 
 #include "box_lines.h"
 #include "conversion/conversion.h"
-#include "conversion/script_text.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -35,6 +34,13 @@ const QString kPublisherSiteName = QStringLiteral("Quillbeck工作室");
 const QString kPublisherHost = QStringLiteral("www.quillbeck.net");
 // The lookup site that Button4 is named after.
 const QString kLookupHost = QStringLiteral("www.lumiqa.net");
+
+// Copies of the two function texts that the conversion core runs, kept for a
+// maintainer's eyes in hidden boxes of the about page; nothing reads them back.
+const QString kEscapeFunctionCopy = QStringLiteral(
+    "function trans(){\r\nvar strtemp;\r\nstrtemp=escape(str);\r\nreturn trans=strtemp;\r\n}\r\n");
+const QString kUnescapeFunctionCopy = QStringLiteral(
+    "function trans(){\r\nvar strtemp;\r\nstrtemp=unescape(str);\r\nreturn trans=strtemp;\r\n}\r\n");
 
 // "宋体" where it is installed, otherwise a Song/Ming-style CJK font, so that
 // the Chinese captions are drawn in the same manner everywhere.
@@ -85,10 +91,6 @@ QRadioButton* CreateRadioButton(QWidget* parent, const char* name, const QString
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     return button;
-}
-
-QString FromCore(std::u16string_view text) {
-    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
 // Opens `address` in the default browser without waiting for it; whether that
@@ -155,13 +157,11 @@ void TForm1::createAboutPage() {
     Label1->setGeometry(168, 128, 126, 39);
     Label1->setWordWrap(true);
 
-    // Hidden boxes that only keep the script texts in view of a maintainer;
-    // the conversion core holds the texts it runs and reads nothing from here.
     Memo_JS = CreateHiddenTextBox(TabSheet2, "Memo_JS", QRect(16, 244, 449, 89), QStringLiteral("Memo_JS"));
     Memo_JS_escape = CreateHiddenTextBox(TabSheet2, "Memo_JS_escape", QRect(24, 30, 209, 179),
-                                         FromCore(conversion::detail::kEscapeFunction));
+                                         kEscapeFunctionCopy);
     Memo_JS_unescape = CreateHiddenTextBox(TabSheet2, "Memo_JS_unescape", QRect(256, 30, 220, 179),
-                                           FromCore(conversion::detail::kUnescapeFunction));
+                                           kUnescapeFunctionCopy);
 }
 
 void TForm1::createBottomRow() {

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks, builds Quillbeck in Release
+# and starts the window on the current display.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/ensure-packages.sh cmake make g++ qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-arphic-uming
+
+build=build-run
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLBECK_BUILD_TESTS=OFF
+cmake --build "$build" --target quillbeck -j "$(nproc)"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); built $build/app/quillbeck" >&2
+  exit 1
+fi
+exec "$build/app/quillbeck"
