@@ -54,13 +54,17 @@ constexpr std::array<std::uint64_t, kWideEntry + 1> kHeads = [] {
     return table;
 }();
 
-// The two hex digits of every byte value, packed as in the third and fourth
-// unit of a head, and as the first two of a stored word.
+// The two hex digits of every high byte, packed as the third and fourth unit
+// of a head. A unit below 256 has the high byte 0, whose entry is left empty
+// so that adding it to a narrow head changes nothing; no wide unit has it.
 constexpr std::array<std::uint64_t, 256> kHighDigits = [] {
     std::array<std::uint64_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b) table[b] = PackUnits(0, 0, kHexDigits[b >> 4], kHexDigits[b & 0xF]);
+    for (unsigned b = 1; b < 256; ++b) table[b] = PackUnits(0, 0, kHexDigits[b >> 4], kHexDigits[b & 0xF]);
     return table;
 }();
+
+// The two hex digits of every low byte, packed as the first two units of a
+// stored word.
 constexpr std::array<std::uint64_t, 256> kLowDigits = [] {
     std::array<std::uint64_t, 256> table{};
     for (unsigned b = 0; b < 256; ++b) table[b] = PackUnits(kHexDigits[b >> 4], kHexDigits[b & 0xF], 0, 0);
@@ -130,10 +134,7 @@ std::u16string Escape(std::u16string_view text) {
         const std::size_t entry = EntryOf(c);
         // A wide unit's head is "%u" and its high byte's digits; the low
         // byte's digits follow. A narrow unit's next store overwrites them.
-        // Masked rather than branched on: a mispredicted branch per unit
-        // costs more than the whole store.
-        const std::uint64_t wideMask = 0 - static_cast<std::uint64_t>(entry == kWideEntry);
-        const std::uint64_t head = kHeads[entry] | (kHighDigits[c >> 8] & wideMask);
+        const std::uint64_t head = kHeads[entry] | kHighDigits[c >> 8];
         std::memcpy(o, &head, sizeof head);
         std::memcpy(o + 4, &kLowDigits[c & 0xFF], sizeof(std::uint64_t));
         o += kWidths[entry];

@@ -7,7 +7,8 @@ namespace conversion {
 
 // Recognises the two scratch-script shapes and runs them directly:
 //   var str="<literal body>";\r\n<escape or unescape function text>
-// evaluated with "trans()". Any other text is a script this evaluator can't
+// (kAssignmentOpen, the body, kEscapeTail or kUnescapeTail), evaluated with
+// "trans()". Any other text is a script this evaluator can't
 // run, which, like every engine failure, gives the empty text.
 std::u16string EvalScript(std::u16string_view script, std::u16string_view expression) {
     using namespace detail;
@@ -20,13 +21,10 @@ std::u16string EvalScript(std::u16string_view script, std::u16string_view expres
     const auto str = ReadStringLiteral(script, pos, storage);
     if (!str) return {};
 
-    std::u16string_view rest = script.substr(pos);
-    if (rest.size() < kAssignmentClose.size() || !SameUnits(rest.substr(0, kAssignmentClose.size()), kAssignmentClose))
-        return {};
-    rest.remove_prefix(kAssignmentClose.size());
-
-    if (SameUnits(rest, kEscapeFunction)) return Escape(*str);
-    if (SameUnits(rest, kUnescapeFunction)) return Unescape(*str);
+    // The literal ends at the quote that opens the tail.
+    const std::u16string_view tail = script.substr(pos);
+    if (SameUnits(tail, kEscapeTail)) return Escape(*str);
+    if (SameUnits(tail, kUnescapeTail)) return Unescape(*str);
     return {};
 }
 

@@ -16,18 +16,11 @@ bool PassesLiteralCheck(std::u16string_view line) {
     return true;
 }
 
-// Writes every '%' as '\'; a plain loop without a branch, so that the
-// compiler vectorises it.
-void PercentToBackslash(std::u16string& text) {
-    char16_t* p = text.data();
-    for (std::size_t i = 0, n = text.size(); i < n; ++i) p[i] = p[i] == u'%' ? u'\\' : p[i];
-}
-
 // Runs the scratch script of each line that passes the literal check; a line
-// that fails it gets the empty text without a script. `finish` is applied to
-// every evaluated result.
+// that fails it gets the empty text without a script. `tail` is the script's
+// part after the line; `finish` is applied to every evaluated result.
 template <typename Finish>
-std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& lines, std::u16string_view functionText,
+std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& lines, std::u16string_view tail,
                                          Finish finish) {
     std::vector<std::u16string> results;
     results.reserve(lines.size());
@@ -37,7 +30,7 @@ std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& line
             results.emplace_back();
             continue;
         }
-        detail::ComposeScript(script, line, functionText);
+        detail::ComposeScript(script, line, tail);
         std::u16string result = EvalScript(script, detail::kTransExpression);
         finish(result);
         results.push_back(std::move(result));
@@ -48,13 +41,13 @@ std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& line
 }  // namespace
 
 std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines, EscapeMode mode) {
-    return ConvertLines(lines, detail::kEscapeFunction, [mode](std::u16string& result) {
-        if (mode == EscapeMode::Backslash) PercentToBackslash(result);
+    return ConvertLines(lines, detail::kEscapeTail, [mode](std::u16string& result) {
+        if (mode == EscapeMode::Backslash) detail::ReplaceUnit(result.data(), result.size(), u'%', u'\\');
     });
 }
 
 std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines) {
-    return ConvertLines(lines, detail::kUnescapeFunction, [](std::u16string&) {});
+    return ConvertLines(lines, detail::kUnescapeTail, [](std::u16string&) {});
 }
 
 }  // namespace conversion

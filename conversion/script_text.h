@@ -7,23 +7,31 @@
 
 namespace conversion::detail {
 
-// The assignment line is kAssignmentOpen, the input line, kAssignmentClose.
+// A scratch script is kAssignmentOpen, the input line, then a tail: the
+// quote and semicolon that close the assignment line, and the escape or
+// unescape function text. Every line of it ends in CR LF.
 inline constexpr std::u16string_view kAssignmentOpen = u"var str=\"";
-inline constexpr std::u16string_view kAssignmentClose = u"\";\r\n";
 
-inline constexpr std::u16string_view kEscapeFunction =
+inline constexpr std::u16string_view kEscapeTail =
+    u"\";\r\n"
     u"function trans(){\r\n"
     u"var strtemp;\r\n"
     u"strtemp=escape(str);\r\n"
     u"return trans=strtemp;\r\n"
     u"}\r\n";
 
-inline constexpr std::u16string_view kUnescapeFunction =
+inline constexpr std::u16string_view kUnescapeTail =
+    u"\";\r\n"
     u"function trans(){\r\n"
     u"var strtemp;\r\n"
     u"strtemp=unescape(str);\r\n"
     u"return trans=strtemp;\r\n"
     u"}\r\n";
+
+// The function texts alone, without the closing quote and semicolon.
+inline constexpr std::size_t kAssignmentCloseSize = 4;  // '"', ';', CR, LF
+inline constexpr std::u16string_view kEscapeFunction = kEscapeTail.substr(kAssignmentCloseSize);
+inline constexpr std::u16string_view kUnescapeFunction = kUnescapeTail.substr(kAssignmentCloseSize);
 
 // The expression evaluated after every scratch script.
 inline constexpr std::u16string_view kTransExpression = u"trans()";
@@ -35,12 +43,17 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
 }
 
 // Replaces the contents of `script` with the scratch script for one input
-// line. The buffer's capacity is kept, so a caller that reuses it for every
-// line allocates only when a longer line comes along.
-inline void ComposeScript(std::u16string& script, std::u16string_view line, std::u16string_view functionText) {
-    script.clear();
-    script.reserve(kAssignmentOpen.size() + line.size() + kAssignmentClose.size() + functionText.size());
-    script.append(kAssignmentOpen).append(line).append(kAssignmentClose).append(functionText);
+// line; `tail` is kEscapeTail or kUnescapeTail. The buffer's capacity is
+// kept, so a caller that reuses it for every line allocates only when a
+// longer line comes along.
+inline void ComposeScript(std::u16string& script, std::u16string_view line, std::u16string_view tail) {
+    script.resize(kAssignmentOpen.size() + line.size() + tail.size());
+    char16_t* out = script.data();
+    std::memcpy(out, kAssignmentOpen.data(), kAssignmentOpen.size() * sizeof(char16_t));
+    out += kAssignmentOpen.size();
+    std::memcpy(out, line.data(), line.size() * sizeof(char16_t));
+    out += line.size();
+    std::memcpy(out, tail.data(), tail.size() * sizeof(char16_t));
 }
 
 }  // namespace conversion::detail

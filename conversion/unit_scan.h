@@ -1,5 +1,5 @@
-// Finding the next of a few given units in UTF-16 text, several units at a
-// time: eight with SSE2, four in a 64-bit word elsewhere.
+// Finding and replacing units in UTF-16 text several at a time: eight with
+// SSE2, four in a 64-bit word elsewhere.
 #pragma once
 
 #include <bit>
@@ -60,6 +60,30 @@ inline std::size_t FindQuoteOrBackslash(std::u16string_view text, std::size_t fr
 // quote, a backslash, CR or LF.
 inline std::size_t FindLiteralStop(std::u16string_view text, std::size_t from) {
     return FindAnyOf<u'"', u'\\', u'\r', u'\n'>(text, from);
+}
+
+// Replaces every `from` in `text` with `to`. Eight units at a time; the last
+// eight go first, so that the block they share with the main loop is read
+// long after it was written (reading a block just stored in part stalls),
+// and replacing twice changes nothing more.
+inline void ReplaceUnit(char16_t* text, std::size_t n, char16_t from, char16_t to) {
+    std::size_t i = 0;
+#ifdef QUILLBECK_SCAN_SSE2
+    if (n >= 8) {
+        const __m128i fromUnits = _mm_set1_epi16(static_cast<short>(from));
+        const __m128i toUnits = _mm_set1_epi16(static_cast<short>(to));
+        const auto replaceBlock = [&](char16_t* block) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+            const __m128i hit = _mm_cmpeq_epi16(units, fromUnits);
+            const __m128i replaced = _mm_or_si128(_mm_and_si128(hit, toUnits), _mm_andnot_si128(hit, units));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block), replaced);
+        };
+        replaceBlock(text + n - 8);
+        for (; i + 8 <= n; i += 8) replaceBlock(text + i);
+        return;
+    }
+#endif
+    for (; i < n; ++i) text[i] = text[i] == from ? to : text[i];
 }
 
 }  // namespace conversion::detail
