@@ -97,23 +97,37 @@ std::size_t EscapedLength(std::u16string_view text) {
     const std::size_t n = text.size();
     std::size_t wide = 0, leftAlone = 0, i = 0;
 #ifdef QUILLBECK_SCAN_SSE2
-    // Eight units at a time. The units left alone are the ranges * to +,
-    // - to 9, @ to Z and a to z, and _.
+    // Eight units at a time, counted in 16-bit lanes (a matching lane is -1,
+    // so subtracting it counts it) that are summed before they can overflow.
+    // The units left alone are the ranges * to +, - to 9, @ to Z, a to z, and _.
     const auto inRange = [](__m128i units, char16_t low, char16_t high) {
         const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(low)));
         const __m128i over = _mm_subs_epu16(offset, _mm_set1_epi16(static_cast<short>(high - low)));
         return _mm_cmpeq_epi16(over, _mm_setzero_si128());
     };
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i narrow = _mm_cmpeq_epi16(_mm_srli_epi16(units, 8), _mm_setzero_si128());
-        __m128i alone = _mm_or_si128(inRange(units, u'*', u'+'), inRange(units, u'-', u'9'));
-        alone = _mm_or_si128(alone, _mm_or_si128(inRange(units, u'@', u'Z'), inRange(units, u'a', u'z')));
-        alone = _mm_or_si128(alone, _mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')));
-        // Each lane gives two mask bits.
-        wide += 8 - static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(narrow)))) / 2;
-        leftAlone += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(alone)))) / 2;
+    const auto laneSum = [](__m128i counts) {
+        const __m128i pairs = _mm_madd_epi16(counts, _mm_set1_epi16(1));
+        alignas(16) std::int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), pairs);
+        return static_cast<std::size_t>(sums[0]) + sums[1] + sums[2] + sums[3];
+    };
+    constexpr std::size_t kBlocksPerSum = 0x7FFF;
+    std::size_t narrow = 0;
+    while (i + 8 <= n) {
+        __m128i narrowCount = _mm_setzero_si128(), aloneCount = _mm_setzero_si128();
+        for (std::size_t blocks = 0; blocks < kBlocksPerSum && i + 8 <= n; ++blocks, i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i isNarrow = _mm_cmpeq_epi16(_mm_srli_epi16(units, 8), _mm_setzero_si128());
+            __m128i alone = _mm_or_si128(inRange(units, u'*', u'+'), inRange(units, u'-', u'9'));
+            alone = _mm_or_si128(alone, _mm_or_si128(inRange(units, u'@', u'Z'), inRange(units, u'a', u'z')));
+            alone = _mm_or_si128(alone, _mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')));
+            narrowCount = _mm_sub_epi16(narrowCount, isNarrow);
+            aloneCount = _mm_sub_epi16(aloneCount, alone);
+        }
+        narrow += laneSum(narrowCount);
+        leftAlone += laneSum(aloneCount);
     }
+    wide = i - narrow;
 #endif
     for (; i < n; ++i) {
         wide += p[i] >= kWideEntry;
