@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <iterator>
+
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFont>

@@ -387,31 +387,42 @@ void WindowTest::button1ClosesAtOnce() {
     QVERIFY(!QApplication::activeModalWidget());
 }
 
+// How the user picks the mode before walking the cycle.
+enum class ModeChoice { Untouched, ClickBackslash, ArrowToBackslash, SetBackslashWithoutFocus };
+Q_DECLARE_METATYPE(ModeChoice)
+
 void WindowTest::tabCycle_data() {
     QTest::addColumn<bool>("aboutPage");
-    QTest::addColumn<bool>("backslash");
+    QTest::addColumn<ModeChoice>("modeChoice");
     QTest::addColumn<QStringList>("cycle");
-    QTest::newRow("percent mode selected")
-        << false << false
-        << QStringList{"Button1", "Button2", "PageControl1", "Memo1", "Memo2",
-                       "Button3", "Button6", "RadioButton1", "Button4", "Button1"};
-    QTest::newRow("backslash mode selected")
-        << false << true
-        << QStringList{"Button1", "Button2", "PageControl1", "Memo1", "Memo2",
-                       "Button3", "Button6", "RadioButton2", "Button4", "Button1"};
-    QTest::newRow("about page shown") << true << false
+    const QStringList percentCycle{"Button1", "Button2", "PageControl1", "Memo1", "Memo2",
+                                   "Button3", "Button6", "RadioButton1", "Button4", "Button1"};
+    const QStringList backslashCycle = QStringList(percentCycle).replaceInStrings("RadioButton1", "RadioButton2");
+    QTest::newRow("percent mode selected") << false << ModeChoice::Untouched << percentCycle;
+    QTest::newRow("backslash mode clicked") << false << ModeChoice::ClickBackslash << backslashCycle;
+    QTest::newRow("backslash mode by arrow key") << false << ModeChoice::ArrowToBackslash << backslashCycle;
+    QTest::newRow("backslash mode set without focus")
+        << false << ModeChoice::SetBackslashWithoutFocus << backslashCycle;
+    QTest::newRow("about page shown") << true << ModeChoice::Untouched
                                       << QStringList{"Button1", "Button2", "PageControl1", "Button4", "Button1"};
 }
 
 void WindowTest::tabCycle() {
     QFETCH(bool, aboutPage);
-    QFETCH(bool, backslash);
+    QFETCH(ModeChoice, modeChoice);
     QFETCH(QStringList, cycle);
-    if (aboutPage) form_->PageControl1->setCurrentWidget(form_->TabSheet2);
-    if (backslash) QTest::mouseClick(form_->RadioButton2, Qt::LeftButton, {}, QPoint(8, 8));
-    QCOMPARE(form_->RadioButton2->isChecked(), backslash);
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    if (aboutPage) form_->PageControl1->setCurrentWidget(form_->TabSheet2);
+    if (modeChoice == ModeChoice::ClickBackslash) {
+        QTest::mouseClick(form_->RadioButton2, Qt::LeftButton, {}, QPoint(8, 8));
+    } else if (modeChoice == ModeChoice::ArrowToBackslash) {
+        form_->RadioButton1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(form_->RadioButton1, Qt::Key_Right);
+    } else if (modeChoice == ModeChoice::SetBackslashWithoutFocus) {
+        form_->RadioButton2->setChecked(true);
+    }
+    QCOMPARE(form_->RadioButton2->isChecked(), modeChoice != ModeChoice::Untouched);
 
     form_->Button1->setFocus(Qt::OtherFocusReason);
     QStringList visited{form_->Button1->objectName()};
