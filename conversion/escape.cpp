@@ -136,14 +136,9 @@ std::size_t EscapedLength(std::u16string_view text) {
     return 3 * n + 3 * wide - 2 * leftAlone;
 }
 
-}  // namespace
-
-std::u16string Escape(std::u16string_view text) {
-    const std::size_t length = EscapedLength(text);
-    if (length == text.size()) return std::u16string(text);
-
-    std::u16string out(length + kStoreSlack, u'\0');
-    char16_t* o = out.data();
+// Writes escape(text) to `o`, which has room for its length plus
+// kStoreSlack; returns the end of what was written.
+char16_t* WriteEscaped(std::u16string_view text, char16_t* o) {
     for (const char16_t c : text) {
         const std::size_t entry = EntryOf(c);
         // A wide unit's head is "%u" and its high byte's digits; the low
@@ -153,6 +148,23 @@ std::u16string Escape(std::u16string_view text) {
         std::memcpy(o + 4, &kLowDigits[c & 0xFF], sizeof(std::uint64_t));
         o += kWidths[entry];
     }
+    return o;
+}
+
+}  // namespace
+
+std::u16string Escape(std::u16string_view text) {
+    // A short text is written to the stack at its longest possible length
+    // and copied out at its real one; a long one is measured first.
+    constexpr std::size_t kShortText = 512;
+    if (text.size() <= kShortText) {
+        char16_t buffer[kShortText * kWideWidth + kStoreSlack];
+        const char16_t* const end = WriteEscaped(text, buffer);
+        return std::u16string(buffer, static_cast<std::size_t>(end - buffer));
+    }
+    const std::size_t length = EscapedLength(text);
+    std::u16string out(length + kStoreSlack, u'\0');
+    WriteEscaped(text, out.data());
     out.resize(length);
     return out;
 }
