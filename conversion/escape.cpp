@@ -169,16 +169,13 @@ std::u16string Escape(std::u16string_view text) {
     return out;
 }
 
-std::u16string Unescape(std::u16string_view text) {
-    const std::size_t firstPercent = text.find(u'%');
-    if (firstPercent == std::u16string_view::npos) return std::u16string(text);
+namespace {
 
-    // The result is never longer than the input.
-    std::u16string out(text.size(), u'\0');
-    std::memcpy(out.data(), text.data(), firstPercent * sizeof(char16_t));
-    char16_t* o = out.data() + firstPercent;
-    const char16_t* p = text.data() + firstPercent;
-    const char16_t* const end = text.data() + text.size();
+// Writes unescape(text) to `o`, which has room for text.size() units (the
+// result is never longer); returns the end of what was written.
+char16_t* WriteUnescaped(std::u16string_view text, char16_t* o) {
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
     while (p < end) {
         if (*p == u'%') {
             const std::size_t left = static_cast<std::size_t>(end - p);
@@ -201,7 +198,25 @@ std::u16string Unescape(std::u16string_view text) {
         }
         *o++ = *p++;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return o;
+}
+
+}  // namespace
+
+std::u16string Unescape(std::u16string_view text) {
+    if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
+
+    // A short text is written to the stack and copied out at its exact
+    // length; a long one in place, then trimmed.
+    constexpr std::size_t kShortText = 2048;
+    if (text.size() <= kShortText) {
+        char16_t buffer[kShortText];
+        const char16_t* const end = WriteUnescaped(text, buffer);
+        return std::u16string(buffer, static_cast<std::size_t>(end - buffer));
+    }
+    std::u16string out(text.size(), u'\0');
+    out.resize(static_cast<std::size_t>(WriteUnescaped(text, out.data()) - out.data()));
+    out.shrink_to_fit();
     return out;
 }
 
