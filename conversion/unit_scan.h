@@ -71,12 +71,12 @@ inline void ReplaceUnit(char16_t* text, std::size_t n, char16_t from, char16_t t
 #ifdef QUILLBECK_SCAN_SSE2
     if (n >= 8) {
         const __m128i fromUnits = _mm_set1_epi16(static_cast<short>(from));
-        const __m128i toUnits = _mm_set1_epi16(static_cast<short>(to));
+        // XOR-ing `from` with this gives `to`.
+        const __m128i flip = _mm_set1_epi16(static_cast<short>(from ^ to));
         const auto replaceBlock = [&](char16_t* block) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
             const __m128i hit = _mm_cmpeq_epi16(units, fromUnits);
-            const __m128i replaced = _mm_or_si128(_mm_and_si128(hit, toUnits), _mm_andnot_si128(hit, units));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(block), replaced);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block), _mm_xor_si128(units, _mm_and_si128(hit, flip)));
         };
         replaceBlock(text + n - 8);
         for (; i + 8 <= n; i += 8) replaceBlock(text + i);
