@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -101,10 +102,21 @@ private slots:
     void errorInHandlerIsShownAndWindowStays();
 
 private:
-    void typeIntoBox(QPlainTextEdit* box, const QString& text) { box->setPlainText(text); }
+    // Replaces the text of the box as a paste from the clipboard does.
+    void pasteIntoBox(QPlainTextEdit* box, const QString& text);
 
     std::unique_ptr<TForm1> form_;
 };
+
+void WindowTest::pasteIntoBox(QPlainTextEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    box->selectAll();
+    if (text.isEmpty()) {
+        box->textCursor().removeSelectedText();  // an empty clipboard pastes nothing
+    } else {
+        box->paste();
+    }
+}
 
 void WindowTest::init() {
     form_ = std::make_unique<TForm1>();
@@ -308,7 +320,7 @@ void WindowTest::encodeReadsEveryUnitOfTheBox_data() {
 void WindowTest::encodeReadsEveryUnitOfTheBox() {
     QFETCH(QString, memo1);
     QFETCH(Lines, memo2);
-    typeIntoBox(form_->Memo1, memo1);
+    pasteIntoBox(form_->Memo1, memo1);
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     QCOMPARE(BoxLines(*form_->Memo2), memo2);
 }
@@ -323,6 +335,10 @@ void WindowTest::decodeWritesWholeResults_data() {
     QTest::newRow("%A0 and %u2028") << QStringLiteral("%A0%u2028") << Lines{u"\u00A0\u2028"};
     QTest::newRow("lone surrogate") << QStringLiteral("%uD800x") << Lines{std::u16string{0xD800, u'x'}};
     QTest::newRow("CR LF shows as two lines") << QStringLiteral("a%0D%0Ab") << Lines{u"a", u"b"};
+    // The box has no way to keep these inside a line: each one breaks it.
+    QTest::newRow("lone LF") << QStringLiteral("a%0Ab") << Lines{u"a", u"b"};
+    QTest::newRow("lone CR") << QStringLiteral("a%0Db") << Lines{u"a", u"b"};
+    QTest::newRow("paragraph separator") << QStringLiteral("a%u2029b") << Lines{u"a", u"b"};
     QTest::newRow("backslash groups") << QStringLiteral("\\u4E2D\\u6587") << Lines{u"中文"};
     QTest::newRow("empty result keeps its line") << QStringLiteral("\"\nx") << Lines{u"", u"x"};
 }
@@ -330,7 +346,7 @@ void WindowTest::decodeWritesWholeResults_data() {
 void WindowTest::decodeWritesWholeResults() {
     QFETCH(QString, memo2);
     QFETCH(Lines, memo1);
-    typeIntoBox(form_->Memo2, memo2);
+    pasteIntoBox(form_->Memo2, memo2);
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QCOMPARE(BoxLines(*form_->Memo1), memo1);
 }
@@ -352,7 +368,7 @@ void WindowTest::lineListOfTheBox() {
     QFETCH(QString, text);
     QFETCH(Lines, lines);
     QFETCH(QString, written);
-    typeIntoBox(form_->Memo1, text);
+    pasteIntoBox(form_->Memo1, text);
     QCOMPARE(BoxLines(*form_->Memo1), lines);
 
     SetBoxLines(*form_->Memo2, lines);
@@ -370,8 +386,8 @@ void WindowTest::doubleClickEmptiesOnlyMemo1_data() {
 
 void WindowTest::doubleClickEmptiesOnlyMemo1() {
     QFETCH(QString, text);
-    typeIntoBox(form_->Memo1, text);
-    typeIntoBox(form_->Memo2, text);
+    pasteIntoBox(form_->Memo1, text);
+    pasteIntoBox(form_->Memo2, text);
 
     QTest::mouseDClick(form_->Memo2->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
     QCOMPARE(RawBoxText(form_->Memo2), text);
@@ -480,7 +496,7 @@ void WindowTest::errorInHandlerIsShownAndWindowStays() {
     app->SetErrorReporter([&](const QString& caption, const QString& text) { shown << caption << text; });
     connect(form_->Button6, &QPushButton::clicked, form_.get(), [] { throw std::runtime_error("out of memory"); });
 
-    typeIntoBox(form_->Memo2, QStringLiteral("%u4E2D"));
+    pasteIntoBox(form_->Memo2, QStringLiteral("%u4E2D"));
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QCOMPARE(shown, (QStringList{QStringLiteral("Ostrevin"), QStringLiteral("out of memory")}));
     QVERIFY(form_->isVisible());
