@@ -1,7 +1,9 @@
 // The C++ side of bench/compare.
 //   compare_core corpus FILE   writes the 20,000-line mixed corpus as JSON
 //   compare_core time ROUNDS   prints the best time of ROUNDS runs (after a
-//                              warm-up) of each operation, as key=value lines
+//                              warm-up) of each operation, as key=value lines:
+//                              the corpus, a memcpy of its output, a 1 MB line
+//                              and 1,000,000 empty lines
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,8 @@ namespace {
 using conversion::EscapeMode;
 using Lines = std::vector<std::u16string>;
 constexpr std::size_t kCorpusLines = 20000;
+constexpr std::size_t kLongLineBytes = 1 << 20;
+constexpr std::size_t kEmptyLines = 1000000;
 
 template <typename Run>
 long long BestNanoseconds(int rounds, Run run) {
@@ -66,6 +70,16 @@ int Time(int rounds) {
                     volatile char sink = to[outputBytes / 2];
                     (void)sink;
                 }));
+
+    // How cost grows: one long line, and many empty ones against copying them.
+    const Lines longLine{bench::OneLongLine(kLongLineBytes)};
+    std::printf("long_line_bytes=%zu\n", bench::TextBytes(longLine));
+    std::printf("long_line_encode=%lld\n", BestNanoseconds(rounds, [&] { return conversion::EncodeLines(longLine, EscapeMode::Percent); }));
+    const Lines empty(kEmptyLines);
+    std::printf("empty_lines=%zu\n", empty.size());
+    std::printf("empty_encode=%lld\n", BestNanoseconds(rounds, [&] { return conversion::EncodeLines(empty, EscapeMode::Percent); }));
+    std::printf("empty_decode=%lld\n", BestNanoseconds(rounds, [&] { return conversion::DecodeLines(empty); }));
+    std::printf("empty_copy=%lld\n", BestNanoseconds(rounds, [&] { return Lines(empty); }));
     return 0;
 }
 

@@ -44,10 +44,16 @@ void AppendAsciiPiece(Random& random, std::u16string& line) {
 template <typename AppendPiece>
 std::vector<std::u16string> MakeLines(std::size_t count, std::uint64_t seed, AppendPiece appendPiece) {
     Random random(seed);
-    std::vector<std::u16string> lines(count);
-    for (auto& line : lines) {
+    std::vector<std::u16string> lines;
+    lines.reserve(count);
+    std::u16string line;
+    for (std::size_t i = 0; i < count; ++i) {
+        line.clear();
         const std::uint32_t pieces = 3 + random.Below(6);
         for (std::uint32_t k = 0; k < pieces; ++k) appendPiece(random, line);
+        // Each line allocated once, one after another, as a text box's lines
+        // are when its text is split, rather than scattered by regrowth.
+        lines.push_back(line);
     }
     return lines;
 }
