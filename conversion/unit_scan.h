@@ -23,12 +23,24 @@ std::size_t FindAnyOf(std::u16string_view text, std::size_t from) {
     const std::size_t n = text.size();
     std::size_t i = from;
 #ifdef QUILLBECK_SCAN_SSE2
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Two mask bits for every unit of the eight at `block` that is a stop.
+    const auto stopBits = [](const char16_t* block) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
         __m128i hits = _mm_setzero_si128();
         ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(Stops))))), ...);
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8) {
+            const unsigned bits = stopBits(p + i);
+            if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits)) / 2;
+        }
+        if (i >= n) return n;
+        // The last few units: the last eight, less those already looked at;
+        // a unit-by-unit loop here would mispredict its exit on every line.
+        const std::size_t seen = i - (n - 8);
+        const unsigned bits = stopBits(p + n - 8) >> (2 * seen);
+        return bits != 0 ? i + static_cast<std::size_t>(std::countr_zero(bits)) / 2 : n;
     }
 #else
     // A lane's top bit is set where it may equal the unit; a lane above a
