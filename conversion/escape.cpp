@@ -154,6 +154,7 @@ char16_t* WriteEscaped(std::u16string_view text, char16_t* o) {
 }  // namespace
 
 std::u16string Escape(std::u16string_view text) {
+    if (text.empty()) return {};
     // A short text is written to the stack at its longest possible length
     // and copied out at its real one; a long one is measured first.
     constexpr std::size_t kShortText = 512;
