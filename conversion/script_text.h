@@ -1,6 +1,7 @@
 // The fixed texts of the per-line scratch script, and how it is put together.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,9 +38,24 @@ inline constexpr std::u16string_view kUnescapeFunction = kUnescapeTail.substr(kA
 inline constexpr std::u16string_view kTransExpression = u"trans()";
 
 // Whole-text equality at memcmp speed (char_traits<char16_t>::compare walks
-// one unit at a time).
+// one unit at a time). Short texts, such as the expression and the start of
+// the assignment, are compared four units at a time without a call.
 inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    if (a.size() != b.size()) return false;
+    const std::size_t bytes = a.size() * sizeof(char16_t);
+    if (bytes > 32) return std::memcmp(a.data(), b.data(), bytes) == 0;
+    const char* const p = reinterpret_cast<const char*>(a.data());
+    const char* const q = reinterpret_cast<const char*>(b.data());
+    const auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (bytes < 8) return std::memcmp(p, q, bytes) == 0;
+    // Whole words, then the last eight bytes, which may overlap the words.
+    std::uint64_t difference = word(p + bytes - 8) ^ word(q + bytes - 8);
+    for (std::size_t i = 0; i + 8 <= bytes; i += 8) difference |= word(p + i) ^ word(q + i);
+    return difference == 0;
 }
 
 // Replaces the contents of `script` with the scratch script for one input

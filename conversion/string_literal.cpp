@@ -1,7 +1,5 @@
 #include "conversion/string_literal.h"
 
-#include "conversion/unit_scan.h"
-
 namespace conversion::detail {
 namespace {
 
@@ -126,17 +124,9 @@ bool ReadEscape(std::u16string_view s, std::size_t& pos, std::u16string& out) {
 
 }  // namespace
 
-std::optional<std::u16string_view> ReadStringLiteral(std::u16string_view source, std::size_t& pos,
-                                                     std::u16string& storage) {
-    const std::size_t start = pos;
-    std::size_t i = FindLiteralStop(source, start);
-    if (i == source.size() || source[i] == u'\r' || source[i] == u'\n') return std::nullopt;
-    // Most literals hold no escape: their value is the source text itself.
-    if (source[i] == u'"') {
-        pos = i;
-        return source.substr(start, i - start);
-    }
-
+std::optional<std::u16string_view> ReadEscapedLiteral(std::u16string_view source, std::size_t start,
+                                                      std::size_t& pos, std::u16string& storage) {
+    std::size_t i = pos;
     storage.assign(source.substr(start, i - start));
     while (i < source.size()) {
         const char16_t c = source[i];

@@ -6,7 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/unit_scan.h"
+
 namespace conversion::detail {
+
+// Reads the rest of a literal from `pos`, the first backslash, on: the
+// value so far is source[start, pos). See ReadStringLiteral.
+std::optional<std::u16string_view> ReadEscapedLiteral(std::u16string_view source, std::size_t start,
+                                                      std::size_t& pos, std::u16string& storage);
 
 // Reads a double-quoted string literal the way ECMAScript 2024 reads one in
 // non-strict code (which is what V8 does), starting at `pos`, the unit just
@@ -17,7 +24,23 @@ namespace conversion::detail {
 // otherwise into `storage`, which is overwritten. Returns nothing when the
 // literal is a syntax error: a bare CR or LF, an escape the grammar rejects,
 // or no closing quote.
-std::optional<std::u16string_view> ReadStringLiteral(std::u16string_view source, std::size_t& pos,
-                                                     std::u16string& storage);
+//
+// Inline for the common literal without escapes, which is one scan.
+inline std::optional<std::u16string_view> ReadStringLiteral(std::u16string_view source, std::size_t& pos,
+                                                            std::u16string& storage) {
+    const std::size_t start = pos;
+    const std::size_t stop = FindLiteralStop(source, start);
+    if (stop == source.size()) return std::nullopt;
+    switch (source[stop]) {
+        case u'"':
+            pos = stop;
+            return source.substr(start, stop - start);
+        case u'\\':
+            pos = stop;
+            return ReadEscapedLiteral(source, start, pos, storage);
+        default:  // a bare CR or LF
+            return std::nullopt;
+    }
+}
 
 }  // namespace conversion::detail

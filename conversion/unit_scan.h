@@ -13,12 +13,20 @@
 #define QUILLBECK_SCAN_SSE2 1
 #endif
 
+// The scans run once or twice on every line, mostly finding their stop in
+// the first block: a call costs about as much as the scan.
+#if defined(__GNUC__)
+#define QUILLBECK_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define QUILLBECK_ALWAYS_INLINE inline
+#endif
+
 namespace conversion::detail {
 
 // Index of the first unit at or after `from` that is one of `Stops`, or
 // text.size().
 template <char16_t... Stops>
-std::size_t FindAnyOf(std::u16string_view text, std::size_t from) {
+QUILLBECK_ALWAYS_INLINE std::size_t FindAnyOf(std::u16string_view text, std::size_t from) {
     const char16_t* const p = text.data();
     const std::size_t n = text.size();
     std::size_t i = from;
