@@ -24,13 +24,16 @@ constexpr std::size_t kCorpusLines = 20000;
 constexpr std::size_t kLongLineBytes = 1 << 20;
 constexpr std::size_t kEmptyLines = 1000000;
 
+// The best time of `rounds` runs after a warm-up. What a run returns is freed
+// after the clock stops: node's timing of its loop leaves the garbage to a
+// later collection too, so both sides time making the results.
 template <typename Run>
 long long BestNanoseconds(int rounds, Run run) {
     run();  // warm-up: page in the inputs and the allocator's arenas
     long long best = -1;
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        run();
+        const auto result = run();
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         if (best < 0 || ns < best) best = ns;
     }
@@ -68,7 +71,7 @@ int Time(int rounds) {
                     std::memcpy(to.data(), from.data(), outputBytes);
                     // Keep the copy: read a byte of it through a volatile.
                     volatile char sink = to[outputBytes / 2];
-                    (void)sink;
+                    return static_cast<char>(sink);
                 }));
 
     // How cost grows: one long line, and many empty ones against copying them.

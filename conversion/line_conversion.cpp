@@ -24,13 +24,13 @@ template <const std::u16string_view& Tail, typename Finish>
 std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& lines, Finish finish) {
     std::vector<std::u16string> results;
     results.reserve(lines.size());
-    std::u16string script;  // reused so that its buffer is allocated once
+    std::u16string scriptBuffer;  // reused so that it is allocated once
     for (const std::u16string& line : lines) {
         if (!PassesLiteralCheck(line)) {
             results.emplace_back();
             continue;
         }
-        detail::ComposeScript(script, line, Tail);
+        const std::u16string_view script = detail::ComposeScript(scriptBuffer, line, Tail);
         std::u16string result = EvalScript(script, detail::kTransExpression);
         finish(result);
         results.push_back(std::move(result));

@@ -1,5 +1,5 @@
-// Finding and replacing units in UTF-16 text several at a time: eight with
-// SSE2, four in a 64-bit word elsewhere.
+// Comparing, finding and replacing units in UTF-16 text several at a time:
+// eight with SSE2, four in a 64-bit word elsewhere.
 #pragma once
 
 #include <bit>
@@ -22,6 +22,43 @@
 #endif
 
 namespace conversion::detail {
+
+// Whole-text equality: char_traits<char16_t>::compare walks one unit at a
+// time. Long texts go to memcmp, which uses the widest vectors the machine
+// has; short ones, such as the expression and the start of a scratch script,
+// are compared here, since memcmp's call would cost as much.
+QUILLBECK_ALWAYS_INLINE bool SameUnits(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    const std::size_t n = a.size();
+    const char16_t* const p = a.data();
+    const char16_t* const q = b.data();
+    if (n > 32) return std::memcmp(p, q, n * sizeof(char16_t)) == 0;
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
+#ifdef QUILLBECK_SCAN_SSE2
+    if (n >= 8) {
+        const auto differ = [&](std::size_t i) {
+            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)));
+        };
+        // Whole blocks, then the last eight units, which may overlap them.
+        __m128i difference = differ(n - 8);
+        for (std::size_t i = 0; i + 8 <= n; i += 8) difference = _mm_or_si128(difference, differ(i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    const auto word = [](const char16_t* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    std::uint64_t difference = word(p + n - 4) ^ word(q + n - 4);
+    for (std::size_t i = 0; i + 4 <= n; i += 4) difference |= word(p + i) ^ word(q + i);
+    return difference == 0;
+}
 
 // Index of the first unit at or after `from` that is one of `Stops`, or
 // text.size().

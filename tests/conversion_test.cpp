@@ -197,6 +197,8 @@ TEST(EvalScriptTest, RunsOnlyTheComposedShapes) {
         {"unescape script", unescapeScript, u"trans()", u"A"},
         {"other expression", EscapeScript(u"a b"), u"str", u""},
         {"expression with a space", EscapeScript(u"a b"), u"trans( )", u""},
+        {"expression differing in its last unit", EscapeScript(u"a b"), u"trans(]", u""},
+        {"assignment to another name", u"var stx" + EscapeScript(u"a").substr(7), u"trans()", u""},
         {"unterminated literal", u"var str=\"abc", u"trans()", u""},
         {"literal runs into the function", EscapeScript(u"abc\\"), u"trans()", u""},
         {"script that only reads str", u"function trans(){\r\nreturn str;\r\n}\r\n", u"trans()", u""},
