@@ -17,21 +17,20 @@ bool PassesLiteralCheck(std::u16string_view line) {
 }
 
 // Runs the scratch script of each line that passes the literal check; a line
-// that fails it gets the empty text without a script. `Tail` is the script's
-// part after the line, a template argument so that it is copied inline at its
-// known length; `finish` is applied to every evaluated result.
-template <const std::u16string_view& Tail, typename Finish>
-std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& lines, Finish finish) {
+// that fails it gets the empty text without a script. `tail` is the script's
+// part after the line; `finish` is applied to every evaluated result.
+template <typename Finish>
+std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& lines, std::u16string_view tail,
+                                         Finish finish) {
     std::vector<std::u16string> results;
     results.reserve(lines.size());
-    std::u16string scriptBuffer;  // reused so that it is allocated once
+    detail::ScratchScript scratch(tail);
     for (const std::u16string& line : lines) {
         if (!PassesLiteralCheck(line)) {
             results.emplace_back();
             continue;
         }
-        const std::u16string_view script = detail::ComposeScript(scriptBuffer, line, Tail);
-        std::u16string result = EvalScript(script, detail::kTransExpression);
+        std::u16string result = EvalScript(scratch.Compose(line), detail::kTransExpression);
         finish(result);
         results.push_back(std::move(result));
     }
@@ -41,13 +40,13 @@ std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& line
 }  // namespace
 
 std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines, EscapeMode mode) {
-    return ConvertLines<detail::kEscapeTail>(lines, [mode](std::u16string& result) {
+    return ConvertLines(lines, detail::kEscapeTail, [mode](std::u16string& result) {
         if (mode == EscapeMode::Backslash) detail::ReplaceUnit(result.data(), result.size(), u'%', u'\\');
     });
 }
 
 std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines) {
-    return ConvertLines<detail::kUnescapeTail>(lines, [](std::u16string&) {});
+    return ConvertLines(lines, detail::kUnescapeTail, [](std::u16string&) {});
 }
 
 }  // namespace conversion

@@ -38,22 +38,33 @@ inline constexpr std::u16string_view kUnescapeFunction = kUnescapeTail.substr(kA
 // The expression evaluated after every scratch script.
 inline constexpr std::u16string_view kTransExpression = u"trans()";
 
-// Writes the scratch script for one input line to the start of `buffer` and
-// returns it; `tail` is kEscapeTail or kUnescapeTail. The buffer only ever
-// grows, so a caller that reuses it for every line allocates only when a
-// longer line comes along, and shorter lines cost no resize.
-inline std::u16string_view ComposeScript(std::u16string& buffer, std::u16string_view line, std::u16string_view tail) {
-    const std::size_t size = kAssignmentOpen.size() + line.size() + tail.size();
-    if (buffer.size() < size) buffer.resize(size);
-    char16_t* out = buffer.data();
-    std::memcpy(out, kAssignmentOpen.data(), kAssignmentOpen.size() * sizeof(char16_t));
-    out += kAssignmentOpen.size();
-    if (!line.empty()) {  // blank lines are common: spare them the call
-        std::memcpy(out, line.data(), line.size() * sizeof(char16_t));
-        out += line.size();
+// The scratch script for one input line after another: the opening, the
+// line, then `tail` (kEscapeTail or kUnescapeTail). The buffer is reused, so
+// it is allocated about once, and parts already in place are not written
+// again: the opening never moves, and the tail stays put while the lines are
+// of the same length (blank lines, say).
+class ScratchScript {
+public:
+    explicit ScratchScript(std::u16string_view tail) : tail_(tail), buffer_(kAssignmentOpen) {}
+
+    // Returns the script for `line`, valid until the next call.
+    std::u16string_view Compose(std::u16string_view line) {
+        const std::size_t tailAt = kAssignmentOpen.size() + line.size();
+        const std::size_t size = tailAt + tail_.size();
+        if (buffer_.size() < size) buffer_.resize(size);
+        char16_t* const out = buffer_.data();
+        if (!line.empty()) std::memcpy(out + kAssignmentOpen.size(), line.data(), line.size() * sizeof(char16_t));
+        if (tailAt != tailAt_) {
+            std::memcpy(out + tailAt, tail_.data(), tail_.size() * sizeof(char16_t));
+            tailAt_ = tailAt;
+        }
+        return {out, size};
     }
-    std::memcpy(out, tail.data(), tail.size() * sizeof(char16_t));
-    return {buffer.data(), size};
-}
+
+private:
+    std::u16string_view tail_;
+    std::u16string buffer_;
+    std::size_t tailAt_ = 0;  // where the tail was last written; 0: nowhere yet
+};
 
 }  // namespace conversion::detail
