@@ -78,11 +78,14 @@ int Time(int rounds) {
     const Lines longLine{bench::OneLongLine(kLongLineBytes)};
     std::printf("long_line_bytes=%zu\n", bench::TextBytes(longLine));
     std::printf("long_line_encode=%lld\n", BestNanoseconds(rounds, [&] { return conversion::EncodeLines(longLine, EscapeMode::Percent); }));
+    // Both sides of this comparison are C++, so both are timed with freeing
+    // what they made, as a program that converts and drops the lines would.
     const Lines empty(kEmptyLines);
+    const auto andFree = [](Lines made) { return made.size(); };
     std::printf("empty_lines=%zu\n", empty.size());
-    std::printf("empty_encode=%lld\n", BestNanoseconds(rounds, [&] { return conversion::EncodeLines(empty, EscapeMode::Percent); }));
-    std::printf("empty_decode=%lld\n", BestNanoseconds(rounds, [&] { return conversion::DecodeLines(empty); }));
-    std::printf("empty_copy=%lld\n", BestNanoseconds(rounds, [&] { return Lines(empty); }));
+    std::printf("empty_encode=%lld\n", BestNanoseconds(rounds, [&] { return andFree(conversion::EncodeLines(empty, EscapeMode::Percent)); }));
+    std::printf("empty_decode=%lld\n", BestNanoseconds(rounds, [&] { return andFree(conversion::DecodeLines(empty)); }));
+    std::printf("empty_copy=%lld\n", BestNanoseconds(rounds, [&] { return andFree(Lines(empty)); }));
     return 0;
 }
 
