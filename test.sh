@@ -4,12 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev node:nodejs \
+scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev node:nodejs \
   desktop-file-utils appstream dpkg-dev file librsvg2-bin \
   qt6-base-dev libqt6svg6 fonts-arphic-uming
 
 build=build
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+# The benchmarks are built (not run) so that they keep compiling.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLBECK_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
