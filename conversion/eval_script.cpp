@@ -8,8 +8,8 @@ namespace conversion {
 // Recognises the two scratch-script shapes and runs them directly:
 //   var str="<literal body>";\r\n<escape or unescape function text>
 // (kAssignmentOpen, the body, kEscapeTail or kUnescapeTail), evaluated with
-// "trans()". Any other text is a script this evaluator can't
-// run, which, like every engine failure, gives the empty text.
+// "trans()". Any other text is a script this evaluator can't run, which,
+// like every engine failure, gives the empty text.
 std::u16string EvalScript(std::u16string_view script, std::u16string_view expression) {
     using namespace detail;
     if (!SameUnits(expression, kTransExpression)) return {};
