@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// QUILLBECK_NO_SSE2 builds the portable paths alone, so that tests can run them.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(QUILLBECK_NO_SSE2)
 #include <emmintrin.h>
 #define QUILLBECK_SCAN_SSE2 1
 #endif
