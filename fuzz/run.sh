@@ -5,6 +5,10 @@
 # is fuzz/corpus-work/<target>.log, and crashing inputs are saved there too.
 #
 #   fuzz/run.sh [seconds-per-target] [target...]
+#
+# QUILLBECK_FUZZ_BUILD_DIR picks another build directory, and
+# QUILLBECK_FUZZ_CXXFLAGS adds compiler flags: -DQUILLBECK_NO_SSE2 fuzzes the
+# core's portable paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +21,7 @@ scripts/ensure-packages.sh cmake make clang libclang-rt-14-dev
 
 build=${QUILLBECK_FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="${QUILLBECK_FUZZ_CXXFLAGS:-}" \
   -DQUILLBECK_BUILD_FUZZ=ON -DQUILLBECK_BUILD_TESTS=OFF -DQUILLBECK_BUILD_APP=OFF
 cmake --build "$build" -j 2 --target "${targets[@]}"
 
