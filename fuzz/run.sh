@@ -34,12 +34,15 @@ for target in "${targets[@]}"; do
   # One job on one core. A broken property aborts, and an input that takes
   # over 10 s counts as a hang; libFuzzer saves either as $work/crash-<sha1>
   # or $work/timeout-<sha1>.
-  if ! "$build/fuzz/$target" "$work/$target" fuzz/corpus/$target -dict=fuzz/fuzz.dict \
-      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$work/" >"$log" 2>&1; then
+  # The cpu: line closing the log is the fuzzer's CPU time; -max_total_time
+  # counts wall time.
+  TIMEFORMAT="cpu: %U s user, %S s system, %R s wall"
+  if ! { time "$build/fuzz/$target" "$work/$target" fuzz/corpus/$target -dict=fuzz/fuzz.dict \
+      -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$work/" >"$log" 2>&1; } 2>>"$log"; then
     echo "!! $target failed; see $log" >&2
     status=1
   fi
   grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -1 || true
-  grep -E 'stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+  grep -E 'stat::(number_of_executed_units|peak_rss_mb)|^cpu:' "$log" || true
 done
 exit $status
