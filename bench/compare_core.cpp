@@ -20,9 +20,9 @@ namespace {
 
 using conversion::EscapeMode;
 using Lines = std::vector<std::u16string>;
-constexpr std::size_t kCorpusLines = 20000;
-constexpr std::size_t kLongLineBytes = 1 << 20;
-constexpr std::size_t kEmptyLines = 1000000;
+using bench::kCorpusLines;
+using bench::kEmptyLines;
+using bench::kLongLineBytes;
 
 // The best time of `rounds` runs after a warm-up. What a run returns is freed
 // after the clock stops: node's timing of its loop leaves the garbage to a

@@ -13,10 +13,10 @@ namespace {
 
 using conversion::EscapeMode;
 using Lines = std::vector<std::u16string>;
+using bench::kCorpusLines;
+using bench::kEmptyLines;
+using bench::kLongLineBytes;
 
-constexpr std::size_t kCorpusLines = 20000;
-constexpr std::size_t kLongLineBytes = 1 << 20;
-constexpr std::size_t kEmptyLines = 1000000;
 
 const Lines& Mixed() {
     static const Lines lines = bench::MixedLines(kCorpusLines);

@@ -8,6 +8,12 @@
 
 namespace bench {
 
+// The sizes every benchmark uses: the mixed corpus, the one long line and the
+// run of empty lines.
+inline constexpr std::size_t kCorpusLines = 20000;
+inline constexpr std::size_t kLongLineBytes = 1 << 20;
+inline constexpr std::size_t kEmptyLines = 1000000;
+
 // Lines of mixed Chinese and ASCII text, like the window's sample sentence:
 // CJK runs, ASCII words, digits, spaces and punctuation. None holds a double
 // quote or a backslash, so every line converts.
