@@ -17,7 +17,6 @@ using bench::kCorpusLines;
 using bench::kEmptyLines;
 using bench::kLongLineBytes;
 
-
 const Lines& Mixed() {
     static const Lines lines = bench::MixedLines(kCorpusLines);
     return lines;
