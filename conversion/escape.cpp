@@ -79,8 +79,8 @@ constexpr std::size_t kStoreSlack = 7;
 constexpr std::array<std::int8_t, 128> kHexValues = [] {
     std::array<std::int8_t, 128> table{};
     for (auto& v : table) v = -1;
-    for (int d = 0; d < 10; ++d) table['0' + d] = static_cast<std::int8_t>(d);
-    for (int d = 0; d < 6; ++d) table['a' + d] = table['A' + d] = static_cast<std::int8_t>(10 + d);
+    for (std::size_t d = 0; d < 10; ++d) table['0' + d] = static_cast<std::int8_t>(d);
+    for (std::size_t d = 0; d < 6; ++d) table['a' + d] = table['A' + d] = static_cast<std::int8_t>(10 + d);
     return table;
 }();
 
@@ -109,7 +109,8 @@ std::size_t EscapedLength(std::u16string_view text) {
         const __m128i pairs = _mm_madd_epi16(counts, _mm_set1_epi16(1));
         alignas(16) std::int32_t sums[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(sums), pairs);
-        return static_cast<std::size_t>(sums[0]) + sums[1] + sums[2] + sums[3];
+        // Each sum is a count, so never negative.
+        return static_cast<std::size_t>(sums[0] + sums[1] + sums[2] + sums[3]);
     };
     constexpr std::size_t kBlocksPerSum = 0x7FFF;
     std::size_t narrow = 0;
