@@ -30,12 +30,6 @@ inline constexpr std::u16string_view kUnescapeTail =
     u"return trans=strtemp;\r\n"
     u"}\r\n";
 
-// The escape and unescape function texts themselves, which the tails end
-// with after the quote, semicolon and line break that close the assignment.
-inline constexpr std::size_t kAssignmentCloseSize = 4;  // '"', ';', CR, LF
-inline constexpr std::u16string_view kEscapeFunction = kEscapeTail.substr(kAssignmentCloseSize);
-inline constexpr std::u16string_view kUnescapeFunction = kUnescapeTail.substr(kAssignmentCloseSize);
-
 // The expression evaluated after every scratch script.
 inline constexpr std::u16string_view kTransExpression = u"trans()";
 
