@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utf16_text.h"  // tests/: Hex, for readable failure reports
+
 namespace fuzz_input {
 
 // Bytes below 0xF0 are the code unit of that value, so ASCII inputs and
@@ -35,15 +37,7 @@ inline std::vector<std::u16string> Lines(const std::uint8_t* data, std::size_t s
     return lines;
 }
 
-inline std::string Hex(std::u16string_view text) {
-    std::string out;
-    char buf[8];
-    for (const char16_t c : text) {
-        std::snprintf(buf, sizeof buf, "%s%04X", out.empty() ? "" : " ", static_cast<unsigned>(c));
-        out += buf;
-    }
-    return "[" + out + "]";
-}
+using test_text::Hex;
 
 // A property does not hold: print what is needed to reproduce it and abort,
 // which libFuzzer records as a crash with the input saved.
