@@ -21,6 +21,7 @@
 
 #include "box_lines.h"
 #include "conversion/conversion.h"
+#include "quillbeck_version.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -28,7 +29,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString kVersion = QStringLiteral("1.01.20150511");
 const QString kSampleSentence = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
 
 // The publisher's site, shown on the about page and home of the update page.
@@ -169,7 +169,7 @@ void TForm1::createAboutPage() {
 void TForm1::createBottomRow() {
     // The version lives in this hidden edit; the caption and the web links
     // read it from here.
-    Edit_SoftVer = new QLineEdit(kVersion, this);
+    Edit_SoftVer = new QLineEdit(QString::fromLatin1(quillbeck::kVersion), this);
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
     Edit_SoftVer->setGeometry(90, 509, 121, 21);
     Edit_SoftVer->setHidden(true);
