@@ -106,9 +106,10 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(605, 559);
-    // The application font rather than the window's: under a style sheet the
-    // pages of PageControl1 don't inherit the window's font.
+    // Under a style sheet the pages of PageControl1 don't inherit the window's
+    // font but take the application's, so both are set.
     QApplication::setFont(WindowFont());
+    setFont(WindowFont());
     setWindowIcon(QIcon(QStringLiteral(":/quillbeck/quillbeck.svg")));
 
     createControls();

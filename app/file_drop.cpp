@@ -77,6 +77,7 @@ void FileDropLoader::load(const QMimeData& data) {
     QTextCursor cursor(box_->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();  // an empty file gives no fragment to replace it
     cursor.insertFragment(QTextDocumentFragment::fromPlainText(contents.text));
     cursor.endEditBlock();
     box_->setTextCursor(cursor);

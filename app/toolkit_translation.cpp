@@ -1,5 +1,7 @@
 #include "toolkit_translation.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -7,13 +9,15 @@
 #include <QTranslator>
 
 bool InstallToolkitTranslation(QCoreApplication& app, const QLocale& locale) {
-    auto* translator = new QTranslator(&app);
+    auto translator = std::make_unique<QTranslator>();
     // Tries the locale's languages from the most specific on: qtbase_zh_CN,
-    // then qtbase_zh, and so on.
+    // then qtbase_zh, and so on. Qt refuses to install an empty translation
+    // (English has one).
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get())) {
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    translator.release()->setParent(&app);
+    return true;
 }
