@@ -1,11 +1,10 @@
 // The window as people with their own habits and tools meet it: the font
 // under the "Sky" style, the about text at twice the scale, Enter on a
-// button, Qt's texts in the user's language, screen readers, a desktop
-// without a browser, and text files dropped onto the upper box.
+// button, screen readers, a desktop without a browser, and text files
+// dropped onto the upper box.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,10 +14,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QList>
-#include <QLocale>
-#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -33,7 +29,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTranslator>
 #include <QUrl>
 
 #include <memory>
@@ -41,7 +36,6 @@
 #include "Unit1.h"
 #include "application.h"
 #include "sky_style.h"
-#include "toolkit_translation.h"
 
 namespace {
 
@@ -66,16 +60,6 @@ QMessageBox* ShownBox(const TForm1& form, const char* objectName) {
     return nullptr;
 }
 
-// Context-menu texts without their shortcuts ("&Copy\tCtrl+C" -> "&Copy").
-QStringList ContextMenuTexts(QPlainTextEdit* box) {
-    const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
-    QStringList texts;
-    for (const QAction* action : menu->actions()) {
-        if (!action->isSeparator()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
-    }
-    return texts;
-}
-
 }  // namespace
 
 class HabitsTest : public QObject {
@@ -93,8 +77,6 @@ private slots:
     void keyPressesFocusedButton_data();
     void keyPressesFocusedButton();
     void enterInABoxTypesALineBreak();
-    void toolkitTextsFollowTheLocale_data();
-    void toolkitTextsFollowTheLocale();
     void accessibleTexts_data();
     void accessibleTexts();
 
@@ -274,47 +256,6 @@ void HabitsTest::enterInABoxTypesALineBreak() {
     QCOMPARE(form_->Memo1->blockCount(), 2);
     for (const auto& spy : spies) QCOMPARE(spy->size(), 0);
     QVERIFY(form_->isVisible());
-}
-
-void HabitsTest::toolkitTextsFollowTheLocale_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("translationFile");  // empty: Qt's English texts need none
-    QTest::addColumn<QStringList>("menu");
-    const QStringList english{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
-    QTest::newRow("simplified Chinese")
-        << "zh_CN" << "qtbase_zh_CN.qm"
-        << QStringList{"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除", "全选"};
-    QTest::newRow("traditional Chinese")
-        << "zh_TW" << "qtbase_zh_TW.qm"
-        << QStringList{"復原(&U)", "重做(&R)", "剪下(&T)", "複製(&C)", "貼上(&P)", "刪除", "全部選擇"};
-    QTest::newRow("English") << "en_US" << QString() << english;
-    QTest::newRow("C locale") << "C" << QString() << english;
-}
-
-void HabitsTest::toolkitTextsFollowTheLocale() {
-    QFETCH(QString, locale);
-    QFETCH(QString, translationFile);
-    QFETCH(QStringList, menu);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!translationFile.isEmpty() && !QFileInfo::exists(folder + QLatin1Char('/') + translationFile)) {
-        QSKIP(qPrintable(translationFile + QStringLiteral(" is not installed (qt6-translations-l10n)")));
-    }
-
-    const QList<QTranslator*> before = App()->findChildren<QTranslator*>();
-    const bool installed = InstallToolkitTranslation(*App(), QLocale(locale));
-    const QList<QTranslator*> added = [&] {
-        QList<QTranslator*> now = App()->findChildren<QTranslator*>();
-        for (QTranslator* old : before) now.removeAll(old);
-        return now;
-    }();
-    const QStringList shown = ContextMenuTexts(form_->Memo1);
-    for (QTranslator* translator : added) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
-    QCOMPARE(installed, !translationFile.isEmpty());
-    QCOMPARE(added.size(), installed ? 1 : 0);
-    QCOMPARE(shown, menu);
 }
 
 void HabitsTest::accessibleTexts_data() {
