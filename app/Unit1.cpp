@@ -220,6 +220,7 @@ void TForm1::connectHandlers() {
     connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::keepTabOnSelectedRadioButton);
     // Mouse events of a text box arrive at its viewport.
     Memo1->viewport()->installEventFilter(this);
+    // A text file dropped onto Memo1 replaces its text; the box owns the loader.
     new FileDropLoader(Memo1);
 }
 
@@ -266,9 +267,10 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     OpenInBrowser(this, QStringLiteral("http://") + kPublisherHost + QStringLiteral("/?qq=") + SoftCode +
-                  Edit_SoftVer->text());
+                            Edit_SoftVer->text());
 }
 
 void TForm1::Button4Click() {
-    OpenInBrowser(this, QStringLiteral("http://") + kLookupHost + QStringLiteral("/?q=") + SoftCode + Edit_SoftVer->text());
+    OpenInBrowser(this, QStringLiteral("http://") + kLookupHost + QStringLiteral("/?q=") + SoftCode +
+                            Edit_SoftVer->text());
 }
