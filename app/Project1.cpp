@@ -1,8 +1,11 @@
 // Quillbeck: starts the application, shows the main window and runs until the
 // window closes.
+#include <QLocale>
+
 #include "Unit1.h"
 #include "application.h"
 #include "sky_style.h"
+#include "toolkit_translation.h"
 
 int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
@@ -10,6 +13,9 @@ int main(int argc, char* argv[]) {
     TApplication::setApplicationName(QStringLiteral("Ostrevin"));
     // Lets desktops match the window to its menu entry (Wayland uses this id).
     TApplication::setDesktopFileName(QStringLiteral("net.quillbeck.Quillbeck"));
+    // Before anything shows a text of Qt's own; without a translation for
+    // the user's language those texts stay English.
+    InstallToolkitTranslation(app, QLocale());
     ApplySkyStyle(app);
 
     TForm1 window;

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QGroupBox>
@@ -17,10 +17,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QUrl>
 
+#include "accessible_texts.h"
 #include "box_lines.h"
 #include "conversion/conversion.h"
+#include "file_drop.h"
+#include "link_opener.h"
 #include "quillbeck_version.h"
 
 QString SoftCode;
@@ -84,6 +86,8 @@ QGroupBox* CreateGroupBox(QWidget* parent, const char* name, QRect geometry) {
 QPushButton* CreateButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
+    // Enter and Return press the focused button, as Space does.
+    button->setAutoDefault(true);
     button->setGeometry(geometry);
     return button;
 }
@@ -95,12 +99,6 @@ QRadioButton* CreateRadioButton(QWidget* parent, const char* name, const QString
     return button;
 }
 
-// Opens `address` in the default browser without waiting for it; whether that
-// worked is not looked at.
-void OpenInBrowser(const QString& address) {
-    QDesktopServices::openUrl(QUrl(address));
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -108,12 +106,16 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(605, 559);
+    // Under a style sheet the pages of PageControl1 don't inherit the window's
+    // font but take the application's, so both are set.
+    QApplication::setFont(WindowFont());
     setFont(WindowFont());
     setWindowIcon(QIcon(QStringLiteral(":/quillbeck/quillbeck.svg")));
 
     createControls();
     setTabCycle();
     connectHandlers();
+    SetAccessibleTexts(*this);
     FormCreate();
     centreOnScreen();
 }
@@ -158,6 +160,11 @@ void TForm1::createAboutPage() {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(168, 128, 126, 39);
     Label1->setWordWrap(true);
+    // Three lines of the 13 px font overflow the 39 px box when drawn at twice
+    // the scale (the font's line spacing grows faster than the box); 12 px fits.
+    QFont labelFont = font();
+    labelFont.setPixelSize(12);
+    Label1->setFont(labelFont);
 
     Memo_JS = CreateHiddenTextBox(TabSheet2, "Memo_JS", QRect(16, 244, 449, 89), QStringLiteral("Memo_JS"));
     Memo_JS_escape = CreateHiddenTextBox(TabSheet2, "Memo_JS_escape", QRect(24, 30, 209, 179),
@@ -213,6 +220,8 @@ void TForm1::connectHandlers() {
     connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::keepTabOnSelectedRadioButton);
     // Mouse events of a text box arrive at its viewport.
     Memo1->viewport()->installEventFilter(this);
+    // A text file dropped onto Memo1 replaces its text; the box owns the loader.
+    new FileDropLoader(Memo1);
 }
 
 void TForm1::centreOnScreen() {
@@ -257,10 +266,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    OpenInBrowser(QStringLiteral("http://") + kPublisherHost + QStringLiteral("/?qq=") + SoftCode +
-                  Edit_SoftVer->text());
+    OpenInBrowser(this, QStringLiteral("http://") + kPublisherHost + QStringLiteral("/?qq=") + SoftCode +
+                            Edit_SoftVer->text());
 }
 
 void TForm1::Button4Click() {
-    OpenInBrowser(QStringLiteral("http://") + kLookupHost + QStringLiteral("/?q=") + SoftCode + Edit_SoftVer->text());
+    OpenInBrowser(this, QStringLiteral("http://") + kLookupHost + QStringLiteral("/?q=") + SoftCode +
+                            Edit_SoftVer->text());
 }

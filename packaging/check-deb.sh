@@ -41,6 +41,7 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
   check "depends on $lib" has_entry "$lib"
 done
 check "depends on a CJK font" has_entry "fonts-arphic-uming | fonts-noto-cjk"
+check "recommends the Qt translations" test "$(field Recommends)" = qt6-translations-l10n
 
 check "holds exactly the expected files under /usr" diff -u \
   <(sed 's|^|usr/|' "$expected" | LC_ALL=C sort) \

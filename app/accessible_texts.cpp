@@ -1,0 +1,31 @@
+#include "accessible_texts.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QWidget>
+
+#include "Unit1.h"
+
+namespace {
+
+void Describe(QWidget* widget, const QString& name, const QString& description) {
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description);
+}
+
+}  // namespace
+
+void SetAccessibleTexts(TForm1& form) {
+    Describe(form.Memo1, QStringLiteral("原文"),
+             QStringLiteral("要加密的文字，每行单独转换；解密的结果也写在这里。双击清空。"));
+    Describe(form.Memo2, QStringLiteral("密文"),
+             QStringLiteral("加密的结果，每行对应原文的一行；解密时从这里读取。"));
+    Describe(form.Button3, QStringLiteral("加密"), QStringLiteral("把原文的每一行加密，写入下面的密文框。"));
+    Describe(form.Button6, QStringLiteral("解密"), QStringLiteral("把密文的每一行解密，写入上面的原文框。"));
+    Describe(form.RadioButton1, QStringLiteral("百分号模式"),
+             QStringLiteral("加密结果用百分号，例如 %u4E2D。"));
+    Describe(form.RadioButton2, QStringLiteral("反斜杠模式"),
+             QStringLiteral("加密结果用反斜杠代替百分号，例如 \\u4E2D。"));
+}

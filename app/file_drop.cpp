@@ -1,0 +1,95 @@
+#include "file_drop.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEvent>
+#include <QList>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+#include "text_file.h"
+
+namespace {
+
+// A drag of one or more files of this computer, whatever else it carries
+// (file managers add the addresses as text too).
+bool CarriesLocalFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return false;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty()) return false;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileDropLoader::FileDropLoader(QPlainTextEdit* box) : QObject(box), box_(box) {
+    // Drag and drop events of a text box arrive at its viewport.
+    box_->viewport()->installEventFilter(this);
+}
+
+bool FileDropLoader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_->viewport()) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!CarriesLocalFiles(drag->mimeData())) return false;
+            // Accepted without moving the box's cursor: the file replaces
+            // the whole text, not the part at the drop point.
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!CarriesLocalFiles(drop->mimeData())) return false;
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            load(*drop->mimeData());
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void FileDropLoader::load(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1) {
+        showRefusal(QStringLiteral("一次只能拖入一个文件。"));
+        return;
+    }
+    const TextFileContents contents = ReadUtf8TextFile(urls.front().toLocalFile());
+    if (!contents.error.isEmpty()) {
+        showRefusal(contents.error);
+        return;
+    }
+    // One edit block: a single undo brings the previous text back. The
+    // fragment reads line breaks as a paste does (CR LF is one break).
+    QTextCursor cursor(box_->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();  // an empty file gives no fragment to replace it
+    cursor.insertFragment(QTextDocumentFragment::fromPlainText(contents.text));
+    cursor.endEditBlock();
+    box_->setTextCursor(cursor);
+}
+
+// The box is opened without a nested event loop: the drag source waits for
+// the drop to finish, and the user reads the box afterwards.
+void FileDropLoader::showRefusal(const QString& reason) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法载入文件"),
+                                reason + QStringLiteral("\n框中的文字没有改变。"), QMessageBox::Ok,
+                                box_->window());
+    box->setObjectName(QStringLiteral("FileDropRefusalBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
