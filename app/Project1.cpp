@@ -12,10 +12,7 @@ int main(int argc, char* argv[]) {
     TApplication::setDesktopFileName(QStringLiteral("net.quillbeck.Quillbeck"));
     ApplySkyStyle(app);
 
-    TForm1 window;
-    Form1 = &window;
-    window.show();
-    const int exitCode = TApplication::exec();
-    Form1 = nullptr;
-    return exitCode;
+    TForm1 Form1;
+    Form1.show();
+    return TApplication::exec();
 }
