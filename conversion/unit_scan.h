@@ -4,7 +4,7 @@
 // eight units at a time with SSE2; its plain twin beside it (under #else)
 // looks at four in a 64-bit word and is what builds without SSE2. The SSE2
 // path stays because bench/conversion_bench shows it paying on the corpora
-// (Decode of the 1 MB line and of ASCII lines, Encode of mixed lines).
+// (Decode and Encode of the 1 MB line, Encode of the mixed lines).
 // SameUnits and ReplaceUnit had SSE2 paths too, which paid less than 1.2x
 // on the corpora (the compares of the short script parts nothing at all):
 // they are plain code, which the compiler vectorizes where it can.
