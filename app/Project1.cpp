@@ -18,10 +18,7 @@ int main(int argc, char* argv[]) {
     InstallToolkitTranslation(app, QLocale());
     ApplySkyStyle(app);
 
-    TForm1 window;
-    Form1 = &window;
-    window.show();
-    const int exitCode = TApplication::exec();
-    Form1 = nullptr;
-    return exitCode;
+    TForm1 Form1;
+    Form1.show();
+    return TApplication::exec();
 }

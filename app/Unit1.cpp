@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <iterator>
+#include <string_view>
 
 #include <QApplication>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStringView>
 #include <QTabWidget>
 
 #include "accessible_texts.h"
@@ -27,7 +29,6 @@
 
 QString SoftCode;
 QString SoftTitle;
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -39,12 +40,11 @@ const QString kPublisherHost = QStringLiteral("www.quillbeck.net");
 // The lookup site that Button4 is named after.
 const QString kLookupHost = QStringLiteral("www.lumiqa.net");
 
-// Copies of the two function texts that the conversion core runs, kept for a
+// The two function texts that the conversion core runs, shown to a
 // maintainer's eyes in hidden boxes of the about page; nothing reads them back.
-const QString kEscapeFunctionCopy = QStringLiteral(
-    "function trans(){\r\nvar strtemp;\r\nstrtemp=escape(str);\r\nreturn trans=strtemp;\r\n}\r\n");
-const QString kUnescapeFunctionCopy = QStringLiteral(
-    "function trans(){\r\nvar strtemp;\r\nstrtemp=unescape(str);\r\nreturn trans=strtemp;\r\n}\r\n");
+QString FunctionText(std::u16string_view text) {
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
 
 // "宋体" where it is installed, otherwise a Song/Ming-style CJK font, so that
 // the Chinese captions are drawn in the same manner everywhere.
@@ -168,9 +168,9 @@ void TForm1::createAboutPage() {
 
     Memo_JS = CreateHiddenTextBox(TabSheet2, "Memo_JS", QRect(16, 244, 449, 89), QStringLiteral("Memo_JS"));
     Memo_JS_escape = CreateHiddenTextBox(TabSheet2, "Memo_JS_escape", QRect(24, 30, 209, 179),
-                                         kEscapeFunctionCopy);
+                                         FunctionText(conversion::EscapeFunctionText()));
     Memo_JS_unescape = CreateHiddenTextBox(TabSheet2, "Memo_JS_unescape", QRect(256, 30, 220, 179),
-                                           kUnescapeFunctionCopy);
+                                           FunctionText(conversion::UnescapeFunctionText()));
 }
 
 void TForm1::createBottomRow() {

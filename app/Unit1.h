@@ -50,7 +50,6 @@ public:
     QStatusBar* StatusBar1;
 
 public slots:
-    void FormCreate();
     void Button3Click();
     void Button6Click();
     void Memo1DblClick();
@@ -62,6 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's creation event: sets the unit-level texts and the
+    // captions. Runs once, at the end of the constructor.
+    void FormCreate();
     void createControls();
     void createConversionPage();
     void createAboutPage();
@@ -71,6 +73,3 @@ private:
     void keepTabOnSelectedRadioButton();
     void centreOnScreen();
 };
-
-// The one main window of the running program.
-extern TForm1* Form1;

@@ -1,5 +1,12 @@
 // Moves text between a multi-line box and the line lists of the conversion
-// core, unit for unit.
+// core, unit for unit, except for the two units below that the box itself
+// cannot hold.
+//
+// Limit: Qt's text document uses U+FDD0 and U+FDD1 (noncharacters) as its own
+// frame markers, and turns either unit into a line break as it takes the
+// text in, from a paste as from SetBoxLines. A pasted line holding one
+// becomes two lines, and so does a result holding one (a decoded %uFDD0);
+// no line that the box gives holds either unit.
 #pragma once
 
 #include <string>
@@ -14,6 +21,6 @@ class QPlainTextEdit;
 std::vector<std::u16string> BoxLines(const QPlainTextEdit& box);
 
 // Replaces the text of the box with the lines, each followed by a line break,
-// in one edit. A line break inside a line (CR LF, CR, LF, U+2029) starts a
-// new paragraph of the box.
+// in one edit. A line break inside a line (CR LF, CR, LF, U+2029), and U+FDD0
+// or U+FDD1, starts a new paragraph of the box.
 void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines);

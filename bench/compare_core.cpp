@@ -1,4 +1,4 @@
-// The C++ side of bench/compare.
+// The C++ side of bench/compare.js.
 //   compare_core corpus FILE   writes the 20,000-line mixed corpus as JSON
 //   compare_core time ROUNDS   prints the best time of ROUNDS runs (after a
 //                              warm-up) of each operation, as key=value lines:

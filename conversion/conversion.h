@@ -33,4 +33,9 @@ std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines
 // a line that is not a valid literal body gives the empty text.
 std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines);
 
+// The function texts that EncodeLines and DecodeLines put after each line's
+// assignment, five lines ending in CR LF each, for showing them elsewhere.
+std::u16string_view EscapeFunctionText();
+std::u16string_view UnescapeFunctionText();
+
 }  // namespace conversion

@@ -1,3 +1,16 @@
+// escape() and unescape() on UTF-16 code units.
+//
+// One fast path: EscapedLength, which measures a text of more than 512
+// units before it is escaped, counts eight units at a time with SSE2; its
+// plain twin, the loop below it, counts the units left over and, in a build
+// without SSE2, all of them. bench/conversion_bench shows the SSE2 count
+// paying on the corpora (Encode of the 1 MB line). Everything else here is
+// plain code: table lookups and word-sized stores.
+//
+// Both are tested: `conversion_portable` is this core built with
+// QUILLBECK_NO_SSE2, and every core test runs against it as well (ctest
+// names "portable.*"), the random lines against V8 and the plain reference
+// in tests/reference/ included.
 #include "conversion/escape.h"
 
 #include <array>

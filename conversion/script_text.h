@@ -30,6 +30,13 @@ inline constexpr std::u16string_view kUnescapeTail =
     u"return trans=strtemp;\r\n"
     u"}\r\n";
 
+// The escape and unescape function texts on their own, which the tails end
+// with after the quote, semicolon and line break that close the assignment.
+inline constexpr std::u16string_view kAssignmentClose = u"\";\r\n";
+static_assert(kEscapeTail.starts_with(kAssignmentClose) && kUnescapeTail.starts_with(kAssignmentClose));
+inline constexpr std::u16string_view kEscapeFunction = kEscapeTail.substr(kAssignmentClose.size());
+inline constexpr std::u16string_view kUnescapeFunction = kUnescapeTail.substr(kAssignmentClose.size());
+
 // The expression evaluated after every scratch script.
 inline constexpr std::u16string_view kTransExpression = u"trans()";
 

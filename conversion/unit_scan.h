@@ -1,5 +1,18 @@
-// Comparing, finding and replacing units in UTF-16 text several at a time:
-// eight with SSE2, four in a 64-bit word elsewhere.
+// Comparing, finding and replacing units in UTF-16 text.
+//
+// One fast path is left here: FindAnyOf, behind the literal scans, looks at
+// eight units at a time with SSE2; its plain twin beside it (under #else)
+// looks at four in a 64-bit word and is what builds without SSE2. The SSE2
+// path stays because bench/conversion_bench shows it paying on the corpora
+// (Decode and Encode of the 1 MB line, Encode of the mixed lines).
+// SameUnits and ReplaceUnit had SSE2 paths too, which paid less than 1.2x
+// on the corpora (the compares of the short script parts nothing at all):
+// they are plain code, which the compiler vectorizes where it can.
+//
+// Both twins are tested: `conversion_portable` is this core built with
+// QUILLBECK_NO_SSE2, and every core test runs against it as well (ctest
+// names "portable.*"), the random lines against V8 and the plain reference
+// in tests/reference/ included.
 #pragma once
 
 #include <bit>
@@ -27,7 +40,8 @@ namespace conversion::detail {
 // Whole-text equality: char_traits<char16_t>::compare walks one unit at a
 // time. Long texts go to memcmp, which uses the widest vectors the machine
 // has; short ones, such as the expression and the start of a scratch script,
-// are compared here, since memcmp's call would cost as much.
+// are compared here four units to a word, since memcmp's call would cost as
+// much.
 QUILLBECK_ALWAYS_INLINE bool SameUnits(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     const std::size_t n = a.size();
@@ -39,18 +53,6 @@ QUILLBECK_ALWAYS_INLINE bool SameUnits(std::u16string_view a, std::u16string_vie
             if (p[i] != q[i]) return false;
         return true;
     }
-#ifdef QUILLBECK_SCAN_SSE2
-    if (n >= 8) {
-        const auto differ = [&](std::size_t i) {
-            return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)));
-        };
-        // Whole blocks, then the last eight units, which may overlap them.
-        __m128i difference = differ(n - 8);
-        for (std::size_t i = 0; i + 8 <= n; i += 8) difference = _mm_or_si128(difference, differ(i));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
-    }
-#endif
     const auto word = [](const char16_t* at) {
         std::uint64_t w;
         std::memcpy(&w, at, sizeof w);
@@ -120,28 +122,10 @@ inline std::size_t FindLiteralStop(std::u16string_view text, std::size_t from) {
     return FindAnyOf<u'"', u'\\', u'\r', u'\n'>(text, from);
 }
 
-// Replaces every `from` in `text` with `to`. Eight units at a time; the last
-// eight go first, so that the block they share with the main loop is read
-// long after it was written (reading a block just stored in part stalls),
-// and replacing twice changes nothing more.
+// Replaces every `from` in `text` with `to`. A select rather than a
+// conditional store, so that the compiler can vectorize the loop.
 inline void ReplaceUnit(char16_t* text, std::size_t n, char16_t from, char16_t to) {
-    std::size_t i = 0;
-#ifdef QUILLBECK_SCAN_SSE2
-    if (n >= 8) {
-        const __m128i fromUnits = _mm_set1_epi16(static_cast<short>(from));
-        // XOR-ing `from` with this gives `to`.
-        const __m128i flip = _mm_set1_epi16(static_cast<short>(from ^ to));
-        const auto replaceBlock = [&](char16_t* block) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-            const __m128i hit = _mm_cmpeq_epi16(units, fromUnits);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(block), _mm_xor_si128(units, _mm_and_si128(hit, flip)));
-        };
-        replaceBlock(text + n - 8);
-        for (; i + 8 <= n; i += 8) replaceBlock(text + i);
-        return;
-    }
-#endif
-    for (; i < n; ++i) text[i] = text[i] == from ? to : text[i];
+    for (std::size_t i = 0; i < n; ++i) text[i] = text[i] == from ? to : text[i];
 }
 
 }  // namespace conversion::detail

@@ -5,7 +5,7 @@
 #include "conversion/conversion.h"
 #include "fuzz_input.h"
 #include "line_properties.h"
-#include "reference.h"
+#include "reference/reference.h"  // tests/
 
 using conversion::DecodeLines;
 using conversion::EncodeLines;

@@ -7,22 +7,21 @@
 #include "conversion/conversion.h"
 #include "fuzz_input.h"
 #include "line_properties.h"
-#include "reference.h"
+#include "reference/reference.h"  // tests/
 
 using conversion::EvalScript;
 using fuzz_input::Check;
 
 namespace {
 
-// The scratch script texts, written out here on their own so that the
-// evaluator is checked against the shapes rather than its own constants.
-const std::u16string kOpen = u"var str=\"";
-const std::u16string kClose = u"\";\r\n";
-const std::u16string kEscapeFunction =
-    u"function trans(){\r\nvar strtemp;\r\nstrtemp=escape(str);\r\nreturn trans=strtemp;\r\n}\r\n";
-const std::u16string kUnescapeFunction =
-    u"function trans(){\r\nvar strtemp;\r\nstrtemp=unescape(str);\r\nreturn trans=strtemp;\r\n}\r\n";
-const std::u16string kTrans = u"trans()";
+// The scratch script texts come from tests/reference/, written out there on
+// their own on purpose, not taken from conversion/: the evaluator is checked
+// against the shapes rather than against its own constants, so that a slip
+// in those shows up.
+using reference::kEscapeFunction;
+using reference::kScriptOpening;
+using reference::kUnescapeFunction;
+const std::u16string kTrans(reference::kTransExpression);
 
 bool StartsWith(std::u16string_view s, std::u16string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool EndsWith(std::u16string_view s, std::u16string_view suffix) {
@@ -33,24 +32,24 @@ bool EndsWith(std::u16string_view s, std::u16string_view suffix) {
 // value is longer than escape() of the whole script.
 void CheckAnyScript(const std::u16string& script) {
     const std::u16string result = EvalScript(script, kTrans);
-    if (!StartsWith(script, kOpen) || !(EndsWith(script, kEscapeFunction) || EndsWith(script, kUnescapeFunction)))
+    if (!StartsWith(script, kScriptOpening) || !(EndsWith(script, kEscapeFunction) || EndsWith(script, kUnescapeFunction)))
         Check(result.empty(), "a script of another shape gives empty", script, result);
     Check(result.size() <= 6 * script.size(), "value no longer than escape() of the script", script, result);
 }
 
 // The two shapes with `body` between the quotes.
 void CheckShapes(const std::u16string& body) {
-    const std::u16string escaped = EvalScript(kOpen + body + kClose + kEscapeFunction, kTrans);
-    const std::u16string unescaped = EvalScript(kOpen + body + kClose + kUnescapeFunction, kTrans);
+    const std::u16string escaped = EvalScript(reference::Script(body, kEscapeFunction), kTrans);
+    const std::u16string unescaped = EvalScript(reference::Script(body, kUnescapeFunction), kTrans);
     line_properties::CheckEncoded(body, escaped);
     line_properties::CheckDecoded(body, unescaped, escaped);
-    Check(EvalScript(kOpen + body + kClose + kEscapeFunction, u"trans( )").empty(), "other expression gives empty",
+    Check(EvalScript(reference::Script(body, kEscapeFunction), u"trans( )").empty(), "other expression gives empty",
           body);
 }
 
 // The assignment followed by some other function text.
 void CheckOtherFunction(const std::u16string& body, const std::u16string& function) {
-    const std::u16string script = kOpen + body + kClose + function;
+    const std::u16string script = reference::Script(body, function);
     const std::u16string result = EvalScript(script, kTrans);
     if (function != kEscapeFunction && function != kUnescapeFunction)
         Check(result.empty(), "assignment with another function text gives empty", script, result);

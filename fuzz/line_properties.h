@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "reference.h"
+#include "reference/reference.h"  // tests/
 
 namespace line_properties {
 
@@ -26,8 +26,7 @@ inline void CheckEncoded(std::u16string_view line, std::u16string_view percent) 
     Check(value.size() <= line.size(), "literal value no longer than the line", line, value);
     Check(percent.size() <= 6 * line.size(), "encoding at most six units per line unit", line, percent);
 
-    const auto literal = reference::LiteralValue(line);
-    const std::u16string expected = literal ? reference::Escape(*literal) : std::u16string();
+    const std::u16string expected = reference::EncodeLine(line);
     Check(percent == expected, "encoding is escape() of the line read as a literal", line, percent, expected);
 }
 
@@ -49,8 +48,7 @@ inline void CheckDecoded(std::u16string_view line, std::u16string_view decoded, 
     const std::u16string expected = reference::Unescape(reference::Unescape(percent));
     Check(decoded == expected, "decoding is unescape() of the literal value that encoding saw", line, decoded, expected);
 
-    const auto literal = reference::LiteralValue(line);
-    const std::u16string fromReference = literal ? reference::Unescape(*literal) : std::u16string();
+    const std::u16string fromReference = reference::DecodeLine(line);
     Check(decoded == fromReference, "decoding is unescape() of the line read as a literal", line, decoded,
           fromReference);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "reference/reference.h"
 #include "utf16_text.h"
 
 using conversion::DecodeLines;
@@ -56,6 +57,10 @@ const EncodeCase kEncodeCases[] = {
     {"escaped letter is the letter", u"\\q\\a", u"qa", {}},
     {"hex escapes", u"\\x41\\u4E2D\\u4e2d", u"A%u4E2D%u4E2D", {}},
     {"braced code points", u"\\u{41}\\u{1F600}\\u{0000000041}\\u{D800}", u"A%uD83D%uDE00A%uD800", {}},
+    {"braced FFFF is one unit", u"\\u{FFFF}", u"%uFFFF", {}},
+    {"braced FFFF with a leading zero", u"\\u{0FFFF}", u"%uFFFF", {}},
+    {"braced 10000 is the first pair", u"\\u{10000}", u"%uD800%uDC00", {}},
+    {"braced 10FFFF is the last pair", u"\\u{10FFFF}", u"%uDBFF%uDFFF", {}},
     {"octal escapes", u"\\41\\101\\377\\400\\7", u"%21A%FF%200%07", {}},
     {"legacy octal before 8 and 9", u"\\08\\28\\48\\19", u"%008%028%048%019", {}},
     {"three-digit octal when a digit follows", u"\\201", u"%81", {}},
@@ -178,14 +183,22 @@ TEST(LineListTest, EveryCodeUnitRoundTrips) {
     EXPECT_TRUE(allBack[0] == all);
 }
 
-std::u16string EscapeScript(std::u16string_view body) {
-    return u"var str=\"" + std::u16string(body) +
-           u"\";\r\nfunction trans(){\r\nvar strtemp;\r\nstrtemp=escape(str);\r\nreturn trans=strtemp;\r\n}\r\n";
+// The tails of the two scratch-script shapes: what follows the line.
+const std::u16string kEscapeTail =
+    std::u16string(reference::kAssignmentClose) + std::u16string(reference::kEscapeFunction);
+const std::u16string kUnescapeTail =
+    std::u16string(reference::kAssignmentClose) + std::u16string(reference::kUnescapeFunction);
+constexpr std::u16string_view kOpening = reference::kScriptOpening;
+constexpr std::u16string_view kTrans = reference::kTransExpression;
+
+std::u16string Script(std::u16string_view opening, std::u16string_view body, std::u16string_view tail) {
+    return std::u16string(opening) + std::u16string(body) + std::u16string(tail);
 }
 
+std::u16string EscapeScript(std::u16string_view body) { return Script(kOpening, body, kEscapeTail); }
+
 TEST(EvalScriptTest, RunsOnlyTheComposedShapes) {
-    const std::u16string unescapeScript =
-        u"var str=\"%41\";\r\nfunction trans(){\r\nvar strtemp;\r\nstrtemp=unescape(str);\r\nreturn trans=strtemp;\r\n}\r\n";
+    const std::u16string unescapeScript = Script(kOpening, u"%41", kUnescapeTail);
     struct Case {
         const char* name;
         std::u16string script;
@@ -216,10 +229,59 @@ TEST(EvalScriptTest, RunsOnlyTheComposedShapes) {
     }
 }
 
+// Each fixed part of a script, changed in any one unit or made one unit
+// shorter or longer, no longer matches its shape: the result is empty. The
+// parts are compared several units at a time, so a fault there tends to miss
+// the last unit or a block boundary; every unit is changed in turn.
+TEST(EvalScriptTest, NearMissesOfTheFixedPartsGiveEmpty) {
+    enum class Part { Opening, Tail, Expression };
+    struct Shape {
+        const char* name;
+        std::u16string_view tail;
+        std::u16string_view expected;  // what the unchanged script gives
+    };
+    const Shape shapes[] = {{"escape", kEscapeTail, u"a%20b"}, {"unescape", kUnescapeTail, u"a b"}};
+    for (const Shape& shape : shapes) {
+        for (const Part part : {Part::Opening, Part::Tail, Part::Expression}) {
+            const std::u16string_view original = part == Part::Opening ? kOpening
+                                                 : part == Part::Tail  ? shape.tail
+                                                                       : kTrans;
+            const auto evaluate = [&](std::u16string_view changed) {
+                const std::u16string script = Script(part == Part::Opening ? changed : kOpening, u"a b",
+                                                     part == Part::Tail ? changed : shape.tail);
+                return EvalScript(script, part == Part::Expression ? changed : kTrans);
+            };
+            const char* const partNames[] = {"opening", "tail", "expression"};
+            SCOPED_TRACE(std::string(shape.name) + " script, " + partNames[static_cast<int>(part)]);
+            ASSERT_EQ(Hex(evaluate(original)), Hex(shape.expected));
+
+            // A unit added to the opening would only start the body.
+            std::vector<std::u16string> nearMisses = {std::u16string(original.substr(0, original.size() - 1))};
+            if (part != Part::Opening) {
+                nearMisses.push_back(std::u16string(original) + u" ");
+                nearMisses.push_back(std::u16string(original) + u"\n");
+            }
+            for (std::size_t at = 0; at < original.size(); ++at) {
+                std::u16string changed(original);
+                changed[at] = static_cast<char16_t>(changed[at] ^ 0x40);
+                nearMisses.push_back(changed);
+            }
+            for (const std::u16string& changed : nearMisses)
+                EXPECT_EQ(Hex(evaluate(changed)), "[]") << "changed part " << Hex(changed);
+        }
+    }
+}
+
 TEST(EvalScriptTest, NothingSurvivesBetweenCalls) {
     EXPECT_EQ(EvalScript(EscapeScript(u"defined"), u"trans()"), u"defined");
     EXPECT_EQ(EvalScript(u"function trans(){\r\nreturn str;\r\n}\r\n", u"trans()"), u"");
     EXPECT_EQ(EvalScript(EscapeScript(u"again"), u"trans()"), u"again");
+}
+
+// The function texts that the window shows are the ones the scripts run.
+TEST(FunctionTextTest, TextsAreTheOnesTheScriptsRun) {
+    EXPECT_EQ(Hex(conversion::EscapeFunctionText()), Hex(reference::kEscapeFunction));
+    EXPECT_EQ(Hex(conversion::UnescapeFunctionText()), Hex(reference::kUnescapeFunction));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 const vm = require('vm');
 const fs = require('fs');
 
+// The function texts are written out here from their five lines on purpose,
+// not read from conversion/: a slip in the core's copy then shows up as a
+// difference instead of being run on both sides.
 const functionText = (name) =>
   ['function trans(){', 'var strtemp;', `strtemp=${name}(str);`, 'return trans=strtemp;', '}']
     .map((l) => l + '\r\n').join('');

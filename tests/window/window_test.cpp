@@ -31,6 +31,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "box_lines.h"
+#include "conversion/conversion.h"
 #include "sky_style.h"
 
 using Lines = std::vector<std::u16string>;
@@ -92,11 +93,16 @@ private slots:
     void lineListOfTheBox_data();
     void lineListOfTheBox();
 
+    void frameMarkersBreakLines_data();
+    void frameMarkersBreakLines();
+
     void doubleClickEmptiesOnlyMemo1_data();
     void doubleClickEmptiesOnlyMemo1();
     void button1ClosesAtOnce();
     void tabCycle_data();
     void tabCycle();
+    void clickFocusesEitherRadioButton_data();
+    void clickFocusesEitherRadioButton();
     void webLinks_data();
     void webLinks();
     void errorInHandlerIsShownAndWindowStays();
@@ -144,8 +150,12 @@ void WindowTest::startState() {
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
         QCOMPARE(hidden->focusPolicy(), Qt::NoFocus);
     }
-    QVERIFY(form_->Memo_JS_escape->toPlainText().contains(QStringLiteral("escape(str)")));
-    QVERIFY(form_->Memo_JS_unescape->toPlainText().contains(QStringLiteral("unescape(str)")));
+    // The hidden boxes show the function texts that the core runs.
+    const auto shownWithCrLf = [](const QPlainTextEdit* box) {
+        return U16(box->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    };
+    QCOMPARE(shownWithCrLf(form_->Memo_JS_escape), std::u16string(conversion::EscapeFunctionText()));
+    QCOMPARE(shownWithCrLf(form_->Memo_JS_unescape), std::u16string(conversion::UnescapeFunctionText()));
 }
 
 void WindowTest::captions_data() {
@@ -376,6 +386,30 @@ void WindowTest::lineListOfTheBox() {
     QCOMPARE(BoxLines(*form_->Memo2), lines);
 }
 
+// The text document keeps U+FDD0 and U+FDD1 as its own frame markers: the box
+// turns either unit into a line break, whether it is pasted or written as a
+// result. Its neighbours U+FDCF and U+FDD2 stay inside their line.
+void WindowTest::frameMarkersBreakLines_data() {
+    QTest::addColumn<bool>("decode");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Lines>("target");
+    QTest::newRow("U+FDD0 pasted, Encode") << false << Units({u'a', 0xFDD0, u'b'}) << Lines{u"a", u"b"};
+    QTest::newRow("U+FDD1 pasted, Encode") << false << Units({u'a', 0xFDD1, u'b'}) << Lines{u"a", u"b"};
+    QTest::newRow("U+FDD2 pasted, Encode") << false << Units({u'a', 0xFDD2, u'b'}) << Lines{u"a%uFDD2b"};
+    QTest::newRow("U+FDD0 decoded") << true << QStringLiteral("a%uFDD0b") << Lines{u"a", u"b"};
+    QTest::newRow("U+FDD1 decoded") << true << QStringLiteral("a%uFDD1b") << Lines{u"a", u"b"};
+    QTest::newRow("U+FDCF decoded") << true << QStringLiteral("a%uFDCFb") << Lines{u"a\uFDCFb"};
+}
+
+void WindowTest::frameMarkersBreakLines() {
+    QFETCH(bool, decode);
+    QFETCH(QString, source);
+    QFETCH(Lines, target);
+    pasteIntoBox(decode ? form_->Memo2 : form_->Memo1, source);
+    QTest::mouseClick(decode ? form_->Button6 : form_->Button3, Qt::LeftButton);
+    QCOMPARE(BoxLines(*(decode ? form_->Memo1 : form_->Memo2)), target);
+}
+
 void WindowTest::doubleClickEmptiesOnlyMemo1_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("sample") << kSample;
@@ -461,6 +495,28 @@ void WindowTest::tabCycle() {
     }
     QCOMPARE(backwards, cycle);
     QCOMPARE(RawBoxText(form_->Memo1), kSample);  // Tab typed nothing
+}
+
+// A click moves the focus to the radio button it selects, and to the one
+// already selected, even though only that one is a stop of the Tab cycle.
+void WindowTest::clickFocusesEitherRadioButton_data() {
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("backslash");
+    QTest::newRow("the selected one") << "RadioButton1" << false;
+    QTest::newRow("the other one") << "RadioButton2" << true;
+}
+
+void WindowTest::clickFocusesEitherRadioButton() {
+    QFETCH(QString, clicked);
+    QFETCH(bool, backslash);
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->Button1->setFocus(Qt::OtherFocusReason);
+    auto* button = form_->findChild<QRadioButton*>(clicked);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, 8));
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(form_->RadioButton2->isChecked(), backslash);
 }
 
 void WindowTest::webLinks_data() {

@@ -1,6 +1,7 @@
 // Slow, plain versions of escape(), unescape(), the literal check and the
-// string-literal reader, written straight from their definitions, for the
-// fuzz targets to compare against.
+// string-literal reader, written straight from their definitions, and the
+// line conversions built from them. The random-line tests and the fuzz
+// targets compare the core against these; they share no code with it.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,26 @@
 #include <string_view>
 
 namespace reference {
+
+// The scratch script of a line, written out from the design on its own: the
+// opening, the line, the close of the assignment, then the escape or the
+// unescape function text; evaluated with kTransExpression. The tests check
+// the evaluator against these rather than against its own constants.
+inline constexpr std::u16string_view kScriptOpening = u"var str=\"";
+inline constexpr std::u16string_view kAssignmentClose = u"\";\r\n";
+inline constexpr std::u16string_view kEscapeFunction =
+    u"function trans(){\r\nvar strtemp;\r\nstrtemp=escape(str);\r\nreturn trans=strtemp;\r\n}\r\n";
+inline constexpr std::u16string_view kUnescapeFunction =
+    u"function trans(){\r\nvar strtemp;\r\nstrtemp=unescape(str);\r\nreturn trans=strtemp;\r\n}\r\n";
+inline constexpr std::u16string_view kTransExpression = u"trans()";
+
+// `opening`, `line`, the close of the assignment and `function`, in that order.
+inline std::u16string Script(std::u16string_view line, std::u16string_view function,
+                             std::u16string_view opening = kScriptOpening) {
+    std::u16string script(opening);
+    script.append(line).append(kAssignmentClose).append(function);
+    return script;
+}
 
 inline bool LeftAloneByEscape(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -159,6 +180,31 @@ inline std::optional<std::u16string> LiteralValue(std::u16string_view line) {
         }
     }
     return value;
+}
+
+// What EncodeLines gives for `line` in percent mode: escape() of the line
+// read as a literal body, or the empty text when the check or the literal
+// fails.
+inline std::u16string EncodeLine(std::u16string_view line) {
+    if (!PassesLiteralCheck(line)) return {};
+    const auto value = LiteralValue(line);
+    return value ? Escape(*value) : std::u16string();
+}
+
+// What EncodeLines gives for `line` in backslash mode.
+inline std::u16string EncodeLineBackslash(std::u16string_view line) {
+    std::u16string encoded = EncodeLine(line);
+    for (char16_t& c : encoded)
+        if (c == u'%') c = u'\\';
+    return encoded;
+}
+
+// What DecodeLines gives for `line`: unescape() of the line read as a
+// literal body, or the empty text.
+inline std::u16string DecodeLine(std::u16string_view line) {
+    if (!PassesLiteralCheck(line)) return {};
+    const auto value = LiteralValue(line);
+    return value ? Unescape(*value) : std::u16string();
 }
 
 // A line holding none of these is its own literal value (or, with a bare CR

@@ -2,7 +2,7 @@
 // Times EncodeLines/DecodeLines against node's escape()/unescape() on the same
 // 20,000-line corpus in one run, and prints the ratios.
 //
-//   bench/compare [BUILD_DIR]     (default: build-bench, configured and built
+//   bench/compare.js [BUILD_DIR]  (default: build-bench, configured and built
 //                                  with -DQUILLBECK_BUILD_BENCH=ON if needed)
 //
 // Also prints how the cost grows (a 1 MB line against the corpus, 1,000,000
