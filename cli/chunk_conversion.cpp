@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdio>
+#include <cstring>
 
 #include "utf8_check.h"
 
@@ -19,24 +20,33 @@ struct Lines {
     std::vector<LineEnd> ends;
 };
 
-// Splits at LF; a CR just before the LF belongs to the line end, any other
-// CR to the text.
-Lines SplitLines(std::u16string_view text) {
-    Lines lines;
+// Splits at LF and decodes each line on its own: a CR just before the LF
+// belongs to the line end, any other CR to the text. False when some line
+// is not valid UTF-8.
+bool DecodeLines(std::string_view bytes, Lines& lines) {
+    // Stateless: every line starts afresh. A byte order mark inside the text
+    // is a character like any other; the reader drops the leading one.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t lf = text.find(u'\n', pos);
-        if (lf == std::u16string_view::npos) {
-            lines.texts.emplace_back(text.substr(pos));
-            lines.ends.push_back(LineEnd::None);
-            break;
-        }
-        const bool crLf = lf > pos && text[lf - 1] == u'\r';
-        lines.texts.emplace_back(text.substr(pos, lf - pos - (crLf ? 1 : 0)));
-        lines.ends.push_back(crLf ? LineEnd::CrLf : LineEnd::Lf);
+    while (pos < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
+        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                                     : bytes.size();
+        const bool crLf = found && lf > pos && bytes[lf - 1] == '\r';
+        const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
+        lines.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
+
+        std::u16string& text = lines.texts.emplace_back();
+        text.resize(static_cast<std::size_t>(decoder.requiredSpace(static_cast<qsizetype>(line.size()))));
+        // QChar is a UTF-16 code unit, laid out as char16_t.
+        QChar* const start = reinterpret_cast<QChar*>(text.data());
+        const QChar* end =
+            decoder.appendToBuffer(start, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+        text.resize(static_cast<std::size_t>(end - start));
         pos = lf + 1;
     }
-    return lines;
+    return !decoder.hasError();
 }
 
 // The number of whole lines before `offset` and the offset's place in its line.
@@ -58,20 +68,6 @@ std::optional<ConvertedChunk::Failure> FindInvalidUtf8(std::string_view bytes, s
     const auto [line, column] = LineAndColumn(bytes, offset.value_or(0));
     validBytes = offset ? *offset - column : 0;
     return ConvertedChunk::Failure{line, "invalid UTF-8 at byte " + std::to_string(column)};
-}
-
-std::u16string DecodeUtf8(std::string_view bytes, bool& invalid) {
-    // Stateless: every chunk starts on a line. A byte order mark inside the
-    // text is a character like any other; the reader drops the leading one.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    std::u16string text(static_cast<std::size_t>(decoder.requiredSpace(static_cast<qsizetype>(bytes.size()))), u'\0');
-    // QChar is a UTF-16 code unit, laid out as char16_t.
-    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(text.data()),
-                                              QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    text.resize(static_cast<std::size_t>(end - reinterpret_cast<const QChar*>(text.data())));
-    invalid = decoder.hasError();
-    return text;
 }
 
 // The first unit of `text` that is half of no surrogate pair.
@@ -110,22 +106,21 @@ std::vector<std::size_t> InvalidLiterals(const Lines& lines, const std::vector<s
     return invalid;
 }
 
-std::string EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count) {
+void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
+                ConvertedChunk& converted) {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    std::string out;
-    std::size_t estimate = 0;
-    for (std::size_t i = 0; i < count; ++i) estimate += results[i].size() + 2;
-    out.reserve(estimate);
+    std::size_t capacity = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        capacity += static_cast<std::size_t>(encoder.requiredSpace(static_cast<qsizetype>(results[i].size()))) + 2;
+    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    char* out = converted.bytes.get();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t old = out.size();
         const auto units = static_cast<qsizetype>(results[i].size());
-        out.resize(old + static_cast<std::size_t>(encoder.requiredSpace(units)) + 2);
-        char* end = encoder.appendToBuffer(out.data() + old, QStringView(results[i].data(), units));
-        if (ends[i] == LineEnd::CrLf) *end++ = '\r';
-        if (ends[i] != LineEnd::None) *end++ = '\n';
-        out.resize(static_cast<std::size_t>(end - out.data()));
+        out = encoder.appendToBuffer(out, QStringView(results[i].data(), units));
+        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
+        if (ends[i] != LineEnd::None) *out++ = '\n';
     }
-    return out;
+    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
 }
 
 std::string UnitName(char16_t unit) {
@@ -138,16 +133,14 @@ std::string UnitName(char16_t unit) {
 
 ConvertedChunk ConvertChunk(std::string_view bytes, Direction direction, conversion::EscapeMode mode) {
     ConvertedChunk converted;
-    bool invalid = false;
-    std::u16string text = DecodeUtf8(bytes, invalid);
-    if (invalid) {
+    Lines lines;
+    if (!DecodeLines(bytes, lines)) {
         // Convert the lines before the invalid one, then stop.
         std::size_t validBytes = 0;
         converted.failure = FindInvalidUtf8(bytes, validBytes);
-        text = DecodeUtf8(bytes.substr(0, validBytes), invalid);
+        lines = Lines();
+        DecodeLines(bytes.substr(0, validBytes), lines);
     }
-    const Lines lines = SplitLines(text);
-    text = std::u16string();
     if (!converted.failure) converted.lines = lines.texts.size();
 
     const std::vector<std::u16string> results = direction == Direction::Encode
@@ -168,7 +161,7 @@ ConvertedChunk ConvertChunk(std::string_view bytes, Direction direction, convers
     }
     while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back() >= writable)
         converted.invalidLiterals.pop_back();
-    converted.bytes = EncodeUtf8(results, lines.ends, writable);
+    EncodeUtf8(results, lines.ends, writable, converted);
     return converted;
 }
 

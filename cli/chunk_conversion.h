@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,10 @@ namespace cli {
 struct ConvertedChunk {
     // UTF-8 results, each ending as its input line ends (LF, CR LF or, for
     // an input's unterminated last line, nothing). On a failure only the
-    // lines before the failing one.
-    std::string bytes;
+    // lines before the failing one. The buffer is sized for the longest
+    // possible result and not cleared, so only the written part is touched.
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
     std::size_t lines = 0;  // input lines in the chunk
     // Lines (counted from 0 in the chunk) that are no valid string literal
     // body and so gave an empty result.

@@ -39,7 +39,7 @@ public:
                 outcome_.firstInvalidLiterals.push_back(Place(line));
             ++outcome_.invalidLiteralCount;
         }
-        if (!WriteAll(fd_, chunk.bytes.data(), chunk.bytes.size())) {
+        if (!WriteAll(fd_, chunk.bytes.get(), chunk.size)) {
             return Fail(kExitFailure, "write error on " + outputName_ + ": " + std::strerror(errno));
         }
         if (chunk.failure) return Fail(kExitFailure, Place(chunk.failure->line) + ": " + chunk.failure->message);
