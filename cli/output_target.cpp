@@ -5,11 +5,41 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 namespace cli {
+namespace {
+
+// The temporary file of the run, for the signal handler below, which may
+// only make async-signal-safe calls. Empty when there is none.
+char temporaryPathForSignals[PATH_MAX];
+
+// Ctrl-C or a kill while OUT is being written: remove the temporary file,
+// then end by the signal as before.
+void RemoveTemporaryFileAndEnd(int signal) {
+    if (temporaryPathForSignals[0] != '\0') ::unlink(temporaryPathForSignals);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void RemoveTemporaryFileOnSignals(const std::string& path) {
+    if (path.size() >= sizeof temporaryPathForSignals) return;
+    std::memcpy(temporaryPathForSignals, path.c_str(), path.size() + 1);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        // A signal that the caller ignores stays ignored.
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            ::signal(signal, RemoveTemporaryFileAndEnd);
+    }
+}
+
+void ForgetTemporaryFile() { temporaryPathForSignals[0] = '\0'; }
+
+}  // namespace
 
 OutputTarget::OutputTarget() : fd_(STDOUT_FILENO), name_("standard output") {}
 
@@ -21,7 +51,10 @@ OutputTarget::OutputTarget(OutputTarget&& other) noexcept
 
 OutputTarget::~OutputTarget() {
     if (fd_ > STDOUT_FILENO) ::close(fd_);
-    if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    if (!temporaryPath_.empty()) {
+        ForgetTemporaryFile();
+        ::unlink(temporaryPath_.c_str());
+    }
 }
 
 std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, std::string& error) {
@@ -42,13 +75,17 @@ std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, std:
     // file system and replaces OUT in one step.
     const std::filesystem::path out(path);
     const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + out.filename().string() + ".quillbeck-XXXXXX")).string();
+    std::string hiddenName = ".";
+    hiddenName += out.filename().string();
+    hiddenName += ".quillbeck-XXXXXX";
+    std::string pattern = (folder / hiddenName).string();
     target.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (target.fd_ < 0) {
         error = path + ": cannot create a file in " + folder.string() + ": " + std::strerror(errno);
         return std::nullopt;
     }
     target.temporaryPath_ = pattern;
+    RemoveTemporaryFileOnSignals(pattern);
     // The new file gets OUT's permissions, or those of a newly created file.
     mode_t mode = existing.st_mode & 07777;
     if (!exists) {
@@ -72,6 +109,7 @@ bool OutputTarget::Commit(std::string& error) {
         error = name_ + ": " + std::strerror(errno);
         return false;
     }
+    ForgetTemporaryFile();
     temporaryPath_.clear();
     return true;
 }

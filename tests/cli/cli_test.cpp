@@ -167,6 +167,33 @@ TEST_F(CommandLineTest, OutputFileUntouchedAfterAFailure) {
     }
 }
 
+TEST_F(CommandLineTest, InterruptedRunLeavesOutputAsItWas) {
+    WriteFile(folder_ / "out.txt", "before");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[1]);
+        if (::chdir(folder_.c_str()) != 0) ::_exit(127);
+        ::execl(kProgram.c_str(), kProgram.c_str(), "encode", "-o", "out.txt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // The input stays open, so the run is still going once its temporary
+    // file is there.
+    ASSERT_EQ(::write(input[1], "a b\n", 4), 4);
+    for (int tries = 0; tries < 1000 && FilesInFolder().size() < 2; ++tries) ::usleep(10000);
+    EXPECT_EQ(FilesInFolder().size(), 2u);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"out.txt"}));
+    EXPECT_EQ(ReadFile(folder_ / "out.txt"), "before");
+}
+
 TEST_F(CommandLineTest, OutputFileMayBeTheInput) {
     WriteFile(folder_ / "a.txt", "x y\n\xE4\xB8\xAD\n");
     const ProgramRun run = Run({"encode", "-o", "a.txt", "a.txt"});
