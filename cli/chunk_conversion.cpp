@@ -1,6 +1,8 @@
 #include "chunk_conversion.h"
 
 #include <QByteArrayView>
+#include <QChar>
+#include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
@@ -23,7 +25,7 @@ struct Lines {
 // Splits at LF and decodes each line on its own: a CR just before the LF
 // belongs to the line end, any other CR to the text. False when some line
 // is not valid UTF-8.
-bool DecodeLines(std::string_view bytes, Lines& lines) {
+bool SplitAndDecode(std::string_view bytes, Lines& lines) {
     // Stateless: every line starts afresh. A byte order mark inside the text
     // is a character like any other; the reader drops the leading one.
     QStringDecoder decoder(QStringConverter::Utf8,
@@ -59,8 +61,9 @@ std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view bytes, std::s
     return {line, offset - lineStart};
 }
 
-// Qt's decoder is fast but only says that something was invalid; the line
-// and byte are found again on the invalid part only.
+// Qt's decoder is fast but only says that something was invalid; iconv finds
+// the line and byte again, on this chunk only and once per run, which stops
+// there.
 std::optional<ConvertedChunk::Failure> FindInvalidUtf8(std::string_view bytes, std::size_t& validBytes) {
     const std::optional<std::size_t> offset = FirstInvalidUtf8(bytes);
     // Both decoders reject the same forms; should they ever disagree, the
@@ -134,12 +137,12 @@ std::string UnitName(char16_t unit) {
 ConvertedChunk ConvertChunk(std::string_view bytes, Direction direction, conversion::EscapeMode mode) {
     ConvertedChunk converted;
     Lines lines;
-    if (!DecodeLines(bytes, lines)) {
+    if (!SplitAndDecode(bytes, lines)) {
         // Convert the lines before the invalid one, then stop.
         std::size_t validBytes = 0;
         converted.failure = FindInvalidUtf8(bytes, validBytes);
         lines = Lines();
-        DecodeLines(bytes.substr(0, validBytes), lines);
+        SplitAndDecode(bytes.substr(0, validBytes), lines);
     }
     if (!converted.failure) converted.lines = lines.texts.size();
 
