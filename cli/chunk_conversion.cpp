@@ -30,6 +30,9 @@ bool SplitAndDecode(std::string_view bytes, Lines& lines) {
     // is a character like any other; the reader drops the leading one.
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    // Each line is decoded into room for its longest possible form, then
+    // copied at its exact length, so that the lines hold no spare room.
+    std::u16string scratch;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
@@ -39,13 +42,13 @@ bool SplitAndDecode(std::string_view bytes, Lines& lines) {
         const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
         lines.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
 
-        std::u16string& text = lines.texts.emplace_back();
-        text.resize(static_cast<std::size_t>(decoder.requiredSpace(static_cast<qsizetype>(line.size()))));
+        const auto room = static_cast<std::size_t>(decoder.requiredSpace(static_cast<qsizetype>(line.size())));
+        if (scratch.size() < room) scratch.resize(room);
         // QChar is a UTF-16 code unit, laid out as char16_t.
-        QChar* const start = reinterpret_cast<QChar*>(text.data());
+        QChar* const start = reinterpret_cast<QChar*>(scratch.data());
         const QChar* end =
             decoder.appendToBuffer(start, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-        text.resize(static_cast<std::size_t>(end - start));
+        lines.texts.emplace_back(scratch.data(), static_cast<std::size_t>(end - start));
         pos = lf + 1;
     }
     return !decoder.hasError();
@@ -134,7 +137,7 @@ std::string UnitName(char16_t unit) {
 
 }  // namespace
 
-ConvertedChunk ConvertChunk(std::string_view bytes, Direction direction, conversion::EscapeMode mode) {
+ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode) {
     ConvertedChunk converted;
     Lines lines;
     if (!SplitAndDecode(bytes, lines)) {
@@ -142,8 +145,9 @@ ConvertedChunk ConvertChunk(std::string_view bytes, Direction direction, convers
         std::size_t validBytes = 0;
         converted.failure = FindInvalidUtf8(bytes, validBytes);
         lines = Lines();
-        SplitAndDecode(bytes.substr(0, validBytes), lines);
+        SplitAndDecode(std::string_view(bytes).substr(0, validBytes), lines);
     }
+    bytes = std::string();
     if (!converted.failure) converted.lines = lines.texts.size();
 
     const std::vector<std::u16string> results = direction == Direction::Encode

@@ -30,6 +30,8 @@ struct ConvertedChunk {
     std::optional<Failure> failure;
 };
 
-ConvertedChunk ConvertChunk(std::string_view bytes, Direction direction, conversion::EscapeMode mode);
+// Takes the bytes, so that they are freed once decoded: with a very long
+// line that keeps the peak memory down.
+ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode);
 
 }  // namespace cli

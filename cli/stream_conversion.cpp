@@ -98,9 +98,9 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
                                                }) &
                 tbb::make_filter<InputChunk, ConvertedInput>(
                     tbb::filter_mode::parallel,
-                    [&](const InputChunk& chunk) {
-                        return ConvertedInput{chunk.input,
-                                              ConvertChunk(chunk.bytes, settings.direction, settings.mode)};
+                    [&](InputChunk chunk) {
+                        return ConvertedInput{chunk.input, ConvertChunk(std::move(chunk.bytes), settings.direction,
+                                                                        settings.mode)};
                     }) &
                 tbb::make_filter<ConvertedInput, void>(tbb::filter_mode::serial_in_order,
                                                        [&](const ConvertedInput& converted) {
