@@ -1,16 +1,13 @@
 #include "chunk_conversion.h"
 
-#include <QByteArrayView>
-#include <QChar>
 #include <QStringConverter>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
 
 #include <cstdio>
 #include <cstring>
 
-#include "utf8_check.h"
+#include "utf8_decoder.h"
 
 namespace cli {
 namespace {
@@ -23,13 +20,9 @@ struct Lines {
 };
 
 // Splits at LF and decodes each line on its own: a CR just before the LF
-// belongs to the line end, any other CR to the text. False when some line
-// is not valid UTF-8.
-bool SplitAndDecode(std::string_view bytes, Lines& lines) {
-    // Stateless: every line starts afresh. A byte order mark inside the text
-    // is a character like any other; the reader drops the leading one.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+// belongs to the line end, any other CR to the text. Stops at the first
+// invalid line and gives its place.
+std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, Lines& lines) {
     // Each line is decoded into room for its longest possible form, then
     // copied at its exact length, so that the lines hold no spare room.
     std::u16string scratch;
@@ -40,40 +33,18 @@ bool SplitAndDecode(std::string_view bytes, Lines& lines) {
                                      : bytes.size();
         const bool crLf = found && lf > pos && bytes[lf - 1] == '\r';
         const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
-        lines.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
 
-        const auto room = static_cast<std::size_t>(decoder.requiredSpace(static_cast<qsizetype>(line.size())));
-        if (scratch.size() < room) scratch.resize(room);
-        // QChar is a UTF-16 code unit, laid out as char16_t.
-        QChar* const start = reinterpret_cast<QChar*>(scratch.data());
-        const QChar* end =
-            decoder.appendToBuffer(start, QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-        lines.texts.emplace_back(scratch.data(), static_cast<std::size_t>(end - start));
+        if (scratch.size() < line.size()) scratch.resize(line.size());
+        const Utf8Decoded decoded = DecodeUtf8(line, scratch.data());
+        if (decoded.invalidAt) {
+            return ConvertedChunk::Failure{lines.texts.size(),
+                                           "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
+        }
+        lines.texts.emplace_back(scratch.data(), decoded.units);
+        lines.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
         pos = lf + 1;
     }
-    return !decoder.hasError();
-}
-
-// The number of whole lines before `offset` and the offset's place in its line.
-std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view bytes, std::size_t offset) {
-    std::size_t line = 0, lineStart = 0;
-    for (std::size_t lf = bytes.find('\n'); lf < offset; lf = bytes.find('\n', lf + 1)) {
-        ++line;
-        lineStart = lf + 1;
-    }
-    return {line, offset - lineStart};
-}
-
-// Qt's decoder is fast but only says that something was invalid; iconv finds
-// the line and byte again, on this chunk only and once per run, which stops
-// there.
-std::optional<ConvertedChunk::Failure> FindInvalidUtf8(std::string_view bytes, std::size_t& validBytes) {
-    const std::optional<std::size_t> offset = FirstInvalidUtf8(bytes);
-    // Both decoders reject the same forms; should they ever disagree, the
-    // whole chunk is refused rather than converted with replacements.
-    const auto [line, column] = LineAndColumn(bytes, offset.value_or(0));
-    validBytes = offset ? *offset - column : 0;
-    return ConvertedChunk::Failure{line, "invalid UTF-8 at byte " + std::to_string(column)};
+    return std::nullopt;
 }
 
 // The first unit of `text` that is half of no surrogate pair.
@@ -140,13 +111,8 @@ std::string UnitName(char16_t unit) {
 ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode) {
     ConvertedChunk converted;
     Lines lines;
-    if (!SplitAndDecode(bytes, lines)) {
-        // Convert the lines before the invalid one, then stop.
-        std::size_t validBytes = 0;
-        converted.failure = FindInvalidUtf8(bytes, validBytes);
-        lines = Lines();
-        SplitAndDecode(std::string_view(bytes).substr(0, validBytes), lines);
-    }
+    // On invalid UTF-8 the lines before it are converted, then the run stops.
+    converted.failure = SplitAndDecode(bytes, lines);
     bytes = std::string();
     if (!converted.failure) converted.lines = lines.texts.size();
 
