@@ -19,24 +19,23 @@ Utf8Decoded DecodeUtf8(std::string_view bytes, char16_t* out) {
         return Utf8Decoded{static_cast<std::size_t>(o - out), invalidAt};
     };
     while (p < end) {
-        // Runs of ASCII eight bytes at a time.
-        if (end - p >= 8) {
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            // Runs of ASCII eight bytes at a time.
             std::uint64_t block;
-            std::memcpy(&block, p, sizeof block);
-            if ((block & 0x8080808080808080ULL) == 0) {
+            if (end - p >= 8 && (std::memcpy(&block, p, sizeof block), (block & 0x8080808080808080ULL) == 0)) {
                 for (int k = 0; k < 8; ++k) o[k] = p[k];
                 p += 8;
                 o += 8;
-                continue;
+            } else {
+                *o++ = static_cast<char16_t>(lead);
+                p += 1;
             }
+            continue;
         }
-        const unsigned lead = *p;
         const std::size_t left = static_cast<std::size_t>(end - p);
         const auto invalid = [&] { return done(static_cast<std::size_t>(p - begin)); };
-        if (lead < 0x80) {
-            *o++ = static_cast<char16_t>(lead);
-            p += 1;
-        } else if (lead < 0xC2) {  // a continuation byte, or the lead of an overlong pair
+        if (lead < 0xC2) {  // a continuation byte, or the lead of an overlong pair
             return invalid();
         } else if (lead < 0xE0) {
             if (left < 2 || !IsContinuation(p[1])) return invalid();
