@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,17 +30,15 @@ int Print(std::string_view text) {
     return kExitSuccess;
 }
 
-// Every named file is opened once before any output, so that a wrong name
-// fails at once rather than after the files before it.
+// Every named file is checked before any output, so that a wrong name fails
+// at once rather than after the files before it. Checked, not opened: opening
+// a named pipe twice would lose its writer.
 bool CheckInputs(const std::vector<std::string>& inputs) {
     for (const std::string& input : inputs) {
-        if (input == "-") continue;
-        const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        if (input != "-" && ::access(input.c_str(), R_OK) != 0) {
             Report(input + ": " + std::strerror(errno));
             return false;
         }
-        ::close(fd);
     }
     return true;
 }
