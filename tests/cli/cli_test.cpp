@@ -2,6 +2,7 @@
 // output bytes, messages and exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +145,21 @@ TEST_P(CommandLineTableTest, OutputMessageAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTableTest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineTest, NamedPipeIsOpenedOnce) {
+    // Opening it a second time would find its writer gone and wait for ever.
+    ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open((folder_ / "pipe").c_str(), O_WRONLY);
+        const bool written = fd >= 0 && ::write(fd, "a b\n", 4) == 4;
+        ::_exit(written ? 0 : 1);
+    }
+    const ProgramRun run = Run({"encode", "pipe"});
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "a%20b\n");
+}
 
 TEST_F(CommandLineTest, OutputFileTakesTheResultAndStandardOutputNothing) {
     WriteFile(folder_ / "in.txt", "a b\n");
