@@ -4,10 +4,14 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "command_line.h"
 #include "sky_style.h"
 #include "toolkit_translation.h"
 
 int main(int argc, char* argv[]) {
+    // Subcommands, --help and --version run before any window or display;
+    // everything else, Qt's own options included, goes to the window.
+    if (cli::WantsCommandLine(argc, argv)) return cli::RunCommandLine(argc, argv);
     TApplication app(argc, argv);
     // The title is the caption of the error box; the window keeps its own.
     TApplication::setApplicationName(QStringLiteral("Ostrevin"));

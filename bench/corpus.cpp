@@ -42,25 +42,37 @@ void AppendAsciiPiece(Random& random, std::u16string& line) {
 }
 
 template <typename AppendPiece>
-std::vector<std::u16string> MakeLines(std::size_t count, std::uint64_t seed, AppendPiece appendPiece) {
+void ForEachLine(std::size_t count, std::uint64_t seed, AppendPiece appendPiece,
+                 const std::function<void(const std::u16string&)>& use) {
     Random random(seed);
-    std::vector<std::u16string> lines;
-    lines.reserve(count);
     std::u16string line;
     for (std::size_t i = 0; i < count; ++i) {
         line.clear();
         const std::uint32_t pieces = 3 + random.Below(6);
         for (std::uint32_t k = 0; k < pieces; ++k) appendPiece(random, line);
-        // Each line allocated once, one after another, as a text box's lines
-        // are when its text is split, rather than scattered by regrowth.
-        lines.push_back(line);
+        use(line);
     }
+}
+
+template <typename AppendPiece>
+std::vector<std::u16string> MakeLines(std::size_t count, std::uint64_t seed, AppendPiece appendPiece) {
+    std::vector<std::u16string> lines;
+    lines.reserve(count);
+    // Each line allocated once, one after another, as a text box's lines
+    // are when its text is split, rather than scattered by regrowth.
+    ForEachLine(count, seed, appendPiece, [&lines](const std::u16string& line) { lines.push_back(line); });
     return lines;
 }
 
+constexpr std::uint64_t kMixedSeed = 0x5157;
+
 }  // namespace
 
-std::vector<std::u16string> MixedLines(std::size_t count) { return MakeLines(count, 0x5157, AppendMixedPiece); }
+std::vector<std::u16string> MixedLines(std::size_t count) { return MakeLines(count, kMixedSeed, AppendMixedPiece); }
+
+void ForEachMixedLine(std::size_t count, const std::function<void(const std::u16string&)>& use) {
+    ForEachLine(count, kMixedSeed, AppendMixedPiece, use);
+}
 
 std::vector<std::u16string> AsciiLines(std::size_t count) { return MakeLines(count, 0xA5C1, AppendAsciiPiece); }
 

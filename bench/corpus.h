@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,17 @@ namespace bench {
 inline constexpr std::size_t kCorpusLines = 20000;
 inline constexpr std::size_t kLongLineBytes = 1 << 20;
 inline constexpr std::size_t kEmptyLines = 1000000;
+// Lines of the file that the command line's benchmark streams (about 140 MB).
+inline constexpr std::size_t kFileCorpusLines = 2000000;
 
 // Lines of mixed Chinese and ASCII text, like the window's sample sentence:
 // CJK runs, ASCII words, digits, spaces and punctuation. None holds a double
 // quote or a backslash, so every line converts.
 std::vector<std::u16string> MixedLines(std::size_t count);
+
+// The lines of MixedLines(count), handed one at a time to `use`: for corpora
+// too large to hold in memory.
+void ForEachMixedLine(std::size_t count, const std::function<void(const std::u16string&)>& use);
 
 // Lines of printable ASCII words (no quote or backslash).
 std::vector<std::u16string> AsciiLines(std::size_t count);

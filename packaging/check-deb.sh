@@ -37,11 +37,24 @@ has_entry() { grep -qxF "$1" <<<"$entries"; }
 
 check "package name is quillbeck" test "$(field Package)" = quillbeck
 # libqt6svg6 holds the plugin that draws the SVG window icon.
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
+# libtbb12 runs the command line's conversions on all cores.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libtbb12; do
   check "depends on $lib" has_entry "$lib"
 done
 check "depends on a CJK font" has_entry "fonts-arphic-uming | fonts-noto-cjk"
 check "recommends the Qt translations" test "$(field Recommends)" = qt6-translations-l10n
+
+# The program, the package and the metainfo file name one version. The
+# packaged program answers --version without a display.
+root="$out/root"
+dpkg-deb -x "$deb" "$root"
+program_version="$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform \
+  "$root/usr/bin/quillbeck" --version 2>&1 || true)"
+metainfo_version="$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
+  "$root/usr/share/metainfo/net.quillbeck.Quillbeck.metainfo.xml")"
+echo "--version: $program_version; metainfo release: $metainfo_version"
+check "quillbeck --version names the package's version" test "$program_version" = "quillbeck $(field Version)"
+check "the metainfo release is the package's version" test "$metainfo_version" = "$(field Version)"
 
 check "holds exactly the expected files under /usr" diff -u \
   <(sed 's|^|usr/|' "$expected" | LC_ALL=C sort) \

@@ -1,0 +1,39 @@
+// The command line's arguments: which conversion, its options and inputs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/conversion.h"
+
+namespace cli {
+
+enum class Direction { Encode, Decode };
+
+struct Invocation {
+    // ProgramHelp: `quillbeck --help`; CommandHelp: `quillbeck encode --help`.
+    enum class Action { Convert, ProgramHelp, CommandHelp, Version };
+    Action action = Action::Convert;
+    Direction direction = Direction::Encode;
+    conversion::EscapeMode mode = conversion::EscapeMode::Percent;
+    std::optional<std::string> output;  // -o OUT; standard output without it
+    int threads = 0;                    // 0: one per core
+    bool quiet = false;
+    std::vector<std::string> inputs;    // "-" is standard input
+};
+
+// The parsed arguments, or the message of a usage error.
+struct ParsedArguments {
+    std::optional<Invocation> invocation;
+    std::string error;
+};
+
+// The subcommands and options that the command line takes as its first
+// argument.
+bool IsCommandLineWord(std::string_view word);
+
+ParsedArguments ParseArguments(int argc, const char* const* argv);
+
+}  // namespace cli

@@ -1,0 +1,37 @@
+// Converts one chunk of UTF-8 lines through the conversion core.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arguments.h"
+
+namespace cli {
+
+struct ConvertedChunk {
+    // UTF-8 results, each ending as its input line ends (LF, CR LF or, for
+    // an input's unterminated last line, nothing). On a failure only the
+    // lines before the failing one. The buffer is sized for the longest
+    // possible result and not cleared, so only the written part is touched.
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t lines = 0;  // input lines in the chunk
+    // Lines (counted from 0 in the chunk) that are no valid string literal
+    // body and so gave an empty result.
+    std::vector<std::size_t> invalidLiterals;
+    struct Failure {
+        std::size_t line;     // counted from 0 in the chunk
+        std::string message;  // what is wrong, without the place
+    };
+    std::optional<Failure> failure;
+};
+
+// Takes the bytes, so that they are freed once decoded: with a very long
+// line that keeps the peak memory down.
+ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode);
+
+}  // namespace cli

@@ -1,0 +1,113 @@
+#include "chunk_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace cli {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+ChunkReader::ChunkReader(std::vector<std::string> inputs, std::size_t chunkBytes)
+    : inputs_(std::move(inputs)), chunkBytes_(chunkBytes == 0 ? 1 : chunkBytes) {}
+
+ChunkReader::~ChunkReader() { CloseInput(); }
+
+bool ChunkReader::OpenNextInput() {
+    if (nextInput_ >= inputs_.size()) return false;
+    input_ = nextInput_++;
+    const std::string& name = inputs_[input_];
+    fd_ = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = name + ": " + std::strerror(errno);
+        return false;
+    }
+    atEnd_ = false;
+    atInputStart_ = true;
+    pending_.clear();
+    return true;
+}
+
+void ChunkReader::CloseInput() {
+    if (fd_ > STDIN_FILENO) ::close(fd_);
+    fd_ = -1;
+}
+
+bool ChunkReader::ReadMore(std::size_t want) {
+    const std::size_t old = pending_.size();
+    pending_.resize(old + want);
+    std::size_t got = 0;
+    // Stops early at a short read, so that a pipe's lines go on as they come
+    // rather than waiting for a full chunk.
+    while (got < want) {
+        const ssize_t n = ::read(fd_, pending_.data() + old + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error_ = (inputs_[input_] == "-" ? std::string("standard input") : inputs_[input_]) +
+                     ": read error: " + std::strerror(errno);
+            pending_.resize(old + got);
+            return false;
+        }
+        if (n == 0) atEnd_ = true;
+        got += static_cast<std::size_t>(n);
+        if (n == 0 || got < want) break;
+    }
+    pending_.resize(old + got);
+    return true;
+}
+
+void ChunkReader::DropByteOrderMark() {
+    const std::size_t seen = std::min(pending_.size(), kByteOrderMark.size());
+    if (std::string_view(pending_).substr(0, seen) != kByteOrderMark.substr(0, seen)) {
+        atInputStart_ = false;  // not a mark
+    } else if (seen == kByteOrderMark.size()) {
+        pending_.erase(0, kByteOrderMark.size());
+        atInputStart_ = false;
+    } else if (atEnd_) {
+        atInputStart_ = false;  // a partial mark at the end is text (invalid UTF-8)
+    }
+}
+
+std::optional<InputChunk> ChunkReader::Next() {
+    while (true) {
+        if (fd_ < 0 && !OpenNextInput()) return std::nullopt;
+        while (!atEnd_) {
+            // pending_ holds no LF before searchFrom: the rest of a line.
+            std::size_t searchFrom = pending_.size();
+            if (!ReadMore(chunkBytes_)) {
+                CloseInput();
+                return std::nullopt;
+            }
+            if (atInputStart_) {
+                DropByteOrderMark();
+                searchFrom = 0;
+                if (atInputStart_) continue;  // too few bytes yet to tell a mark
+            }
+            const void* lastLf = ::memrchr(pending_.data() + searchFrom, '\n', pending_.size() - searchFrom);
+            if (lastLf != nullptr && !atEnd_) {
+                const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(lastLf) - pending_.data()) + 1;
+                // The chunk takes the buffer; only the rest of a line is copied.
+                InputChunk chunk{input_, std::move(pending_)};
+                pending_.assign(chunk.bytes, cut);
+                chunk.bytes.resize(cut);
+                return chunk;
+            }
+        }
+        // The input ended: what is left are its last lines.
+        CloseInput();
+        if (!pending_.empty()) {
+            InputChunk chunk{input_, std::move(pending_)};
+            pending_.clear();
+            return chunk;
+        }
+    }
+}
+
+}  // namespace cli

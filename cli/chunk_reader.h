@@ -1,0 +1,54 @@
+// Reads the inputs one after another in chunks of whole lines.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct InputChunk {
+    std::size_t input = 0;  // index into the reader's inputs
+    // Whole lines, each ending in LF, except an input's last line when the
+    // input does not end in one. Never empty.
+    std::string bytes;
+};
+
+// A chunk holds at least `chunkBytes` bytes when the input has them, cut
+// after the last LF; a line longer than that makes a chunk of its own, so
+// memory stays at the chunk size plus the longest line. A UTF-8 byte order
+// mark at the start of an input is dropped.
+class ChunkReader {
+public:
+    // "-" is standard input; other names are opened when their turn comes.
+    ChunkReader(std::vector<std::string> inputs, std::size_t chunkBytes);
+    ~ChunkReader();
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    // The next chunk; nothing after the last input or once an input failed
+    // to open or read, which Error() then tells.
+    std::optional<InputChunk> Next();
+    const std::string& Error() const { return error_; }
+    const std::string& InputName(std::size_t input) const { return inputs_[input]; }
+
+private:
+    bool OpenNextInput();
+    void CloseInput();
+    // Appends up to `want` bytes; false on a read error. Sets atEnd_.
+    bool ReadMore(std::size_t want);
+    void DropByteOrderMark();
+
+    std::vector<std::string> inputs_;
+    std::size_t chunkBytes_;
+    std::size_t nextInput_ = 0;
+    std::size_t input_ = 0;
+    int fd_ = -1;
+    bool atEnd_ = false;
+    bool atInputStart_ = false;
+    std::string pending_;  // bytes read past the last chunk's last LF
+    std::string error_;
+};
+
+}  // namespace cli

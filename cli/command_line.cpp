@@ -1,0 +1,113 @@
+#include "command_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "arguments.h"
+#include "exit_status.h"
+#include "help_text.h"
+#include "output_target.h"
+#include "quillbeck_version.h"
+#include "stream_conversion.h"
+
+namespace cli {
+namespace {
+
+void Report(const std::string& message) { std::fprintf(stderr, "quillbeck: %s\n", message.c_str()); }
+
+// Help and version go to standard output; a failed write is an error there too.
+int Print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+        Report(std::string("write error on standard output: ") + std::strerror(errno));
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+// Every named file is checked before any output, so that a wrong name fails
+// at once rather than after the files before it. Checked, not opened: opening
+// a named pipe twice would lose its writer.
+bool CheckInputs(const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs) {
+        if (input != "-" && ::access(input.c_str(), R_OK) != 0) {
+            Report(input + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+void WarnAboutInvalidLiterals(const StreamOutcome& outcome) {
+    if (outcome.invalidLiteralCount == 0) return;
+    std::string places;
+    for (const std::string& place : outcome.firstInvalidLiterals) places += (places.empty() ? "" : ", ") + place;
+    if (outcome.invalidLiteralCount > outcome.firstInvalidLiterals.size()) places += ", ...";
+    Report("warning: " + std::to_string(outcome.invalidLiteralCount) +
+           (outcome.invalidLiteralCount == 1 ? " line is" : " lines are") +
+           " no valid string literal body and gave an empty line: " + places);
+}
+
+int Convert(const Invocation& invocation) {
+    if (!CheckInputs(invocation.inputs)) return kExitUsage;
+    std::string error;
+    std::optional<OutputTarget> output =
+        invocation.output ? OutputTarget::OpenFile(*invocation.output, error) : std::make_optional<OutputTarget>();
+    if (!output) {
+        Report(error);
+        return kExitFailure;
+    }
+
+    StreamSettings settings;
+    settings.direction = invocation.direction;
+    settings.mode = invocation.mode;
+    settings.threads = invocation.threads;
+    const StreamOutcome outcome = ConvertStreams(invocation.inputs, output->Descriptor(), output->Name(), settings);
+    if (!invocation.quiet) WarnAboutInvalidLiterals(outcome);
+    if (outcome.exitStatus != kExitSuccess) {
+        Report(outcome.error);
+        return outcome.exitStatus;
+    }
+    if (!output->Commit(error)) {
+        Report(error);
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+bool WantsCommandLine(int argc, const char* const* argv) { return argc > 1 && IsCommandLineWord(argv[1]); }
+
+int RunCommandLine(int argc, const char* const* argv) {
+    const ParsedArguments parsed = ParseArguments(argc, argv);
+    if (!parsed.invocation) {
+        Report(parsed.error);
+        std::fprintf(stderr, "Try 'quillbeck --help'.\n");
+        return kExitUsage;
+    }
+    const Invocation& invocation = *parsed.invocation;
+    switch (invocation.action) {
+        case Invocation::Action::Version:
+            return Print(std::string("quillbeck ") + quillbeck::kVersion + "\n");
+        case Invocation::Action::ProgramHelp:
+            return Print(kProgramHelp);
+        case Invocation::Action::CommandHelp:
+            return Print(invocation.direction == Direction::Encode ? kEncodeHelp : kDecodeHelp);
+        case Invocation::Action::Convert:
+            break;
+    }
+    try {
+        return Convert(invocation);
+    } catch (const std::bad_alloc&) {
+        Report("out of memory");
+        return kExitFailure;
+    }
+}
+
+}  // namespace cli

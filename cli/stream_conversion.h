@@ -1,0 +1,41 @@
+// Streams the inputs through the conversion core: read in chunks of lines,
+// converted on several threads, written in input order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+
+namespace cli {
+
+// Input bytes per chunk: enough to keep the threads busy between hand-overs,
+// small enough that a few chunks in flight keep memory low.
+inline constexpr std::size_t kDefaultChunkBytes = 256 * 1024;
+
+struct StreamSettings {
+    Direction direction = Direction::Encode;
+    conversion::EscapeMode mode = conversion::EscapeMode::Percent;
+    int threads = 1;
+    std::size_t chunkBytes = kDefaultChunkBytes;
+};
+
+struct StreamOutcome {
+    int exitStatus = 0;
+    std::string error;  // the message of a failure, without the program name
+    // Lines that are no valid string literal body: how many, and the first
+    // few as FILE:LINE.
+    std::size_t invalidLiteralCount = 0;
+    std::vector<std::string> firstInvalidLiterals;
+};
+
+inline constexpr std::size_t kInvalidLiteralsNamed = 10;
+
+// Converts the inputs ("-" is standard input) one after another and writes
+// the results to `outputFd`, named `outputName` in messages. Stops at the
+// first error: the output then ends before the line that failed.
+StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputFd, const std::string& outputName,
+                             const StreamSettings& settings);
+
+}  // namespace cli
