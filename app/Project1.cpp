@@ -6,8 +6,6 @@
 
 int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
-    // The title is the caption of the error box; the window keeps its own.
-    TApplication::setApplicationName(QStringLiteral("Ostrevin"));
     // Lets desktops match the window to its menu entry (Wayland uses this id).
     TApplication::setDesktopFileName(QStringLiteral("net.quillbeck.Quillbeck"));
     ApplySkyStyle(app);

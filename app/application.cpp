@@ -9,6 +9,7 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), reportError_([](const QString& caption, const QString& text) {
           QMessageBox::critical(QApplication::activeWindow(), caption, text);
       }) {
+    setApplicationName(QStringLiteral("Ostrevin"));
     // The icon and the style sheet are compiled into the window library; a
     // static library needs this call to keep them registered.
     Q_INIT_RESOURCE(quillbeck);
@@ -31,4 +32,10 @@ void TApplication::ShowError(const QString& text) {
 
 void TApplication::SetErrorReporter(ErrorReporter reporter) {
     reportError_ = std::move(reporter);
+}
+
+void ShowErrorBox(const QString& text) {
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    Q_ASSERT(app);
+    app->ShowError(text);
 }

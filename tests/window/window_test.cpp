@@ -509,7 +509,6 @@ void WindowTest::errorInHandlerIsShownAndWindowStays() {
 
 int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("Ostrevin"));
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
