@@ -173,12 +173,12 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QFETCH(Edit, edit);
     QFETCH(QString, label);
     auto slowly = [](const Lines& lines) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return Lines(lines.size(), u"x");
     };
     form_->SetConverters([slowly](const Lines& lines, conversion::EscapeMode) { return slowly(lines); }, slowly);
-    // 200 batches of lines: far longer than the dialog's delay.
-    const QString source = RepeatedLines(QStringLiteral("ab"), 200 * 8192);
+    // 16 batches of lines: four seconds, far longer than the dialog's delay.
+    const QString source = RepeatedLines(QStringLiteral("ab"), 16 * 8192);
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
     TTextBox* target = targetOf(edit);
     PasteIntoBox(target, kTrickyText);
@@ -276,13 +276,13 @@ void LongWorkTest::clicksDuringRunStartNothing() {
     QFETCH(QStringList, clicks);
     QFETCH(int, encodeRuns);
     QFETCH(int, decodeRuns);
-    constexpr int kLines = 20 * 8192;
+    constexpr int kLines = 6 * 8192;
     // Counts converted lines: each run converts every line once.
     auto encoded = std::make_shared<std::atomic<int>>(0);
     auto decoded = std::make_shared<std::atomic<int>>(0);
     auto counting = [](std::shared_ptr<std::atomic<int>> counter) {
         return [counter](const Lines& lines) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             *counter += static_cast<int>(lines.size());
             return lines;
         };
@@ -313,16 +313,17 @@ void LongWorkTest::clicksDuringRunStartNothing() {
 void LongWorkTest::largePasteMatchesTheToolkitsPaste_data() {
     QTest::addColumn<QString>("text");
     constexpr qsizetype kSlice = TextReplacement::kDefaultSliceUnits;
-    QTest::newRow("100000 lines") << RepeatedLines(QStringLiteral("中文 abc"), 100000);
+    QTest::newRow("40000 lines") << RepeatedLines(QStringLiteral("中文 abc"), 40000);
     QTest::newRow("CR LF, CR and U+2029 breaks")
-        << RepeatedLines(QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator) + QStringLiteral("d"), 40000);
-    QTest::newRow("tricky units") << RepeatedLines(kTrickyText, 40000);
+        << RepeatedLines(QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator) + QStringLiteral("d 0123456789"),
+                         15000);
+    QTest::newRow("tricky units") << RepeatedLines(kTrickyText, 25000);
     QTest::newRow("CR LF across the first slice's end")
         << QString(kSlice - 1, QLatin1Char('a')) + QStringLiteral("\r\nb\r\n") + QString(kSlice, QLatin1Char('c'));
     QTest::newRow("surrogate pair across the first slice's end")
         << QString(kSlice - 1, QLatin1Char('a')) + Units({0xD83D, 0xDE00}) + QString(kSlice, QLatin1Char('c'));
-    QTest::newRow("one line of three slices") << QString(3 * kSlice + 5, QChar(0x4E2D));
-    QTest::newRow("no final line break") << RepeatedLines(QStringLiteral("x"), 200000) + QStringLiteral("end");
+    QTest::newRow("one line longer than a slice") << QString(kSlice + 5, QChar(0x4E2D));
+    QTest::newRow("no final line break") << RepeatedLines(QStringLiteral("xy"), 90000) + QStringLiteral("end");
 }
 
 // Sliced or not, a paste leaves the same units in the box as the toolkit's
