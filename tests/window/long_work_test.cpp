@@ -277,13 +277,14 @@ void LongWorkTest::clicksDuringRunStartNothing() {
     QFETCH(int, encodeRuns);
     QFETCH(int, decodeRuns);
     constexpr int kLines = 6 * 8192;
-    // Counts converted lines: each run converts every line once.
+    // Counts the lines handed to each conversion: a run that started at all
+    // shows, and a whole run converts every line once.
     auto encoded = std::make_shared<std::atomic<int>>(0);
     auto decoded = std::make_shared<std::atomic<int>>(0);
     auto counting = [](std::shared_ptr<std::atomic<int>> counter) {
         return [counter](const Lines& lines) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             *counter += static_cast<int>(lines.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return lines;
         };
     };
