@@ -16,7 +16,10 @@ void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
 }
 
 TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype sliceUnits)
-    : cursor_(range), text_(std::move(text)), sliceUnits_(std::max<qsizetype>(sliceUnits, 1)) {
+    : cursor_(range), oldText_(range), text_(std::move(text)), sliceUnits_(std::max<qsizetype>(sliceUnits, 1)) {
+    // Inserting at the start of the old text moves that text, and the
+    // selection of oldText_ with it, behind the new one.
+    cursor_.setPosition(range.selectionStart());
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
     nextSlice_.callOnTimeout(this, &TextReplacement::writeNextSlice);
@@ -57,12 +60,12 @@ void TextReplacement::writeNextSlice() {
     const qsizetype end = sliceEnd();
     if (written_ == 0) {
         cursor_.beginEditBlock();
-        cursor_.removeSelectedText();
     } else {
         cursor_.joinPreviousEditBlock();
     }
     // insertText() needs a QString; a slice of a shared text is copied once.
     cursor_.insertText(end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
+    if (end == text_.size()) oldText_.removeSelectedText();
     cursor_.endEditBlock();
     written_ = end;
 

@@ -23,7 +23,9 @@ public:
 
     // Replaces the selection of `range` (or inserts at its position) with
     // `text`. A slice ends after a line break where it can, and never between
-    // CR and LF or inside a surrogate pair.
+    // CR and LF or inside a surrogate pair. The slices go in before the old
+    // text, which the last slice removes: Cancel then has only the new text
+    // to take out, however large the old one is.
     TextReplacement(const QTextCursor& range, QString text, qsizetype sliceUnits = kDefaultSliceUnits);
 
     // Writes the first slice now and the others on later turns of the event
@@ -48,7 +50,9 @@ private:
     void writeNextSlice();
     qsizetype sliceEnd() const;
 
+    // Where the next slice goes, and the text it replaces.
     QTextCursor cursor_;
+    QTextCursor oldText_;
     QString text_;
     qsizetype sliceUnits_;
     qsizetype written_ = 0;
