@@ -21,6 +21,8 @@ BusyFeedback::BusyFeedback(QWidget& window, const QString& label) {
     dialog_->setObjectName(QStringLiteral("BusyProgress"));
     dialog_->setWindowTitle(window.windowTitle());
     dialog_->setFont(window.font());
+    // Wide enough for the window's caption in the dialog's title bar.
+    dialog_->setMinimumWidth(320);
     dialog_->setWindowModality(Qt::WindowModal);
     // The dialog stays until this object goes, whatever value it reaches.
     dialog_->setAutoClose(false);

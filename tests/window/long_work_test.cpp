@@ -1,6 +1,7 @@
 // Undo after the window's own edits, and long work: the progress dialog and
 // its Cancel, clicks while a run lasts, large pastes, and errors of the
 // conversion shown in the application's error box.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -81,6 +82,8 @@ private slots:
     void sliceBoundariesKeepTheText();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
+    void closingDuringLongWork_data();
+    void closingDuringLongWork();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
@@ -425,6 +428,43 @@ void LongWorkTest::conversionErrorShownInErrorBox() {
     QVERIFY(waitUntilIdle());
     QCOMPARE(BoxLines(*target), Lines{edit == Edit::Encode ? u"%25u4E2D" : u"中"});
     QCOMPARE(shown->size(), 2);
+}
+
+void LongWorkTest::closingDuringLongWork_data() {
+    QTest::addColumn<bool>("paste");
+    QTest::newRow("Encode") << false;
+    QTest::newRow("paste") << true;
+}
+
+// The window goes while the worker converts or the slices go in: nothing is
+// left running and the busy cursor goes too.
+void LongWorkTest::closingDuringLongWork() {
+    QFETCH(bool, paste);
+    auto converted = std::make_shared<std::atomic<bool>>(false);
+    form_->SetConverters(
+        [converted](const Lines& lines, conversion::EscapeMode) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            *converted = true;
+            return lines;
+        },
+        conversion::DecodeLines);
+    if (paste) {
+        PasteIntoBox(form_->Memo1, LargeText());
+    } else {
+        form_->Memo1->setPlainText(LargeText());
+        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    }
+    QVERIFY(form_->IsBusy());
+    QVERIFY(QApplication::overrideCursor());
+
+    QTest::qWait(100);
+    form_.reset();
+    QTest::qWait(300);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+            !std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                         [](QWidget* widget) { return widget->isVisible(); }));
+    QCOMPARE(converted->load(), !paste);
 }
 
 int main(int argc, char* argv[]) {
