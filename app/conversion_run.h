@@ -1,7 +1,7 @@
 // One Encode or Decode: the lines of the source box are converted and the
 // results written to the target box as one undo step. A short text is done at
-// once; a longer one is converted on a worker thread and written a slice per
-// turn of the event loop, behind a busy cursor and a progress dialog whose
+// once; a longer one is converted on a worker thread and written over several
+// turns of the event loop, behind a busy cursor and a progress dialog whose
 // Cancel leaves the target box as it was.
 #pragma once
 

@@ -39,7 +39,7 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
 
 void TTextBox::pasteInSlices(QString text) {
     wasReadOnly_ = isReadOnly();
-    // Typing between the slices would land in the middle of the paste.
+    // Typing between two turns would land in the middle of the paste.
     setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
     paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));

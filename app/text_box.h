@@ -1,5 +1,5 @@
 // The window's multi-line text box: a QPlainTextEdit whose large pastes go in
-// a slice per turn of the event loop, behind a progress dialog with Cancel,
+// over several turns of the event loop, behind a progress dialog with Cancel,
 // instead of freezing the window for seconds.
 #pragma once
 
@@ -32,7 +32,7 @@ signals:
 
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
-    // step, but in slices for a large text.
+    // step, but over several turns of the event loop for a large text.
     void insertFromMimeData(const QMimeData* source) override;
 
 private:

@@ -1,6 +1,6 @@
 // Replaces text in a document as one undo step: at once for a box's whole
-// text, or a slice on each turn of the event loop, so that the window keeps
-// painting and answering while millions of lines go in.
+// text, or piece by piece over several turns of the event loop, so that the
+// window keeps painting and answering while millions of lines go in.
 #pragma once
 
 #include <QObject>
@@ -18,18 +18,22 @@ class TextReplacement : public QObject {
     Q_OBJECT
 
 public:
-    // About 15 ms of the toolkit's work per slice.
-    static constexpr qsizetype kDefaultSliceUnits = qsizetype{1} << 18;
+    // Units inserted at a time: a few milliseconds of the toolkit's work.
+    static constexpr qsizetype kDefaultPieceUnits = qsizetype{1} << 18;
+    // How long one turn of the event loop goes on inserting pieces before
+    // the window gets to paint and take input again.
+    static constexpr int kTurnMs = 40;
 
     // Replaces the selection of `range` (or inserts at its position) with
-    // `text`. A slice ends after a line break where it can, and never between
-    // CR and LF or inside a surrogate pair. The slices go in before the old
-    // text, which the last slice removes: Cancel then has only the new text
-    // to take out, however large the old one is.
-    TextReplacement(const QTextCursor& range, QString text, qsizetype sliceUnits = kDefaultSliceUnits);
+    // `text`. A piece ends after a line break where it can, and never between
+    // CR and LF or inside a surrogate pair. The pieces go in before the old
+    // text, which the last turn removes: Cancel then has only the new text to
+    // take out, however large the old one is.
+    TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits);
 
-    // Writes the first slice now and the others on later turns of the event
-    // loop; finished() follows the last slice, also when it is the first.
+    // Writes the first turn's pieces now and the others on later turns of
+    // the event loop; finished() follows the last turn, also when it is the
+    // first.
     void Start();
 
     // Stops, and undoes what was written: the document holds its text from
@@ -37,8 +41,6 @@ public:
     void Cancel();
 
     bool IsFinished() const { return finished_; }
-    qsizetype Written() const { return written_; }
-    qsizetype Total() const { return text_.size(); }
     // Just after the text written so far.
     QTextCursor EndCursor() const { return cursor_; }
 
@@ -47,19 +49,19 @@ signals:
     void finished();
 
 private:
-    void writeNextSlice();
-    qsizetype sliceEnd() const;
+    void writeForOneTurn();
+    qsizetype pieceEnd() const;
 
-    // Where the next slice goes, and the text it replaces.
+    // Where the next piece goes, and the text that the replacement replaces.
     QTextCursor cursor_;
     QTextCursor oldText_;
     QString text_;
-    qsizetype sliceUnits_;
+    qsizetype pieceUnits_;
     qsizetype written_ = 0;
-    // Undo commands of the document before the first slice: more afterwards
+    // Undo commands of the document before the first turn: more afterwards
     // means that this replacement changed the text.
     int undoStepsBefore_ = 0;
     bool started_ = false;
     bool finished_ = false;
-    QTimer nextSlice_;
+    QTimer nextTurn_;
 };

@@ -49,7 +49,7 @@ QString RepeatedLines(const QString& line, int count) {
 }
 
 // Enough lines that Encode and Decode go to the worker thread and write
-// their result in several slices.
+// their result in several pieces.
 QString LargeText() { return RepeatedLines(QStringLiteral("中文abc"), 60000); }
 QString LargeEscapedText() { return RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 60000); }
 
@@ -78,8 +78,8 @@ private slots:
     void clicksDuringRunStartNothing();
     void largePasteMatchesTheToolkitsPaste_data();
     void largePasteMatchesTheToolkitsPaste();
-    void sliceBoundariesKeepTheText_data();
-    void sliceBoundariesKeepTheText();
+    void pieceBoundariesKeepTheText_data();
+    void pieceBoundariesKeepTheText();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
     void closingDuringLongWork_data();
@@ -230,11 +230,12 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox_data() {
     QTest::newRow("paste into Memo1") << "Paste";
 }
 
-// Cancel between two slices of the result takes back what was written.
+// Cancel between two turns of writing takes back what was written.
 void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QFETCH(QString, what);
-    form_->Memo1->setPlainText(LargeText());
-    form_->Memo2->setPlainText(LargeEscapedText());
+    // Results that take the toolkit far longer than one turn to insert.
+    form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("中文abc"), 200000));
+    form_->Memo2->setPlainText(RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     TTextBox* target = what == QStringLiteral("Encode") ? form_->Memo2 : form_->Memo1;
     PasteIntoBox(target, kTrickyText);
     const int undoSteps = target->document()->availableUndoSteps();
@@ -244,7 +245,7 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     } else if (what == QStringLiteral("Decode")) {
         QTest::mouseClick(form_->Button6, Qt::LeftButton);
     } else {
-        PasteIntoBox(target, RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 100000));
+        PasteIntoBox(target, RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     }
     QVERIFY(form_->IsBusy());
     auto* dialog = form_->findChild<QProgressDialog*>();
@@ -316,17 +317,17 @@ void LongWorkTest::clicksDuringRunStartNothing() {
 
 void LongWorkTest::largePasteMatchesTheToolkitsPaste_data() {
     QTest::addColumn<QString>("text");
-    constexpr qsizetype kSlice = TextReplacement::kDefaultSliceUnits;
+    constexpr qsizetype kPiece = TextReplacement::kDefaultPieceUnits;
     QTest::newRow("40000 lines") << RepeatedLines(QStringLiteral("中文 abc"), 40000);
     QTest::newRow("CR LF, CR and U+2029 breaks")
         << RepeatedLines(QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator) + QStringLiteral("d 0123456789"),
                          15000);
     QTest::newRow("tricky units") << RepeatedLines(kTrickyText, 25000);
-    QTest::newRow("CR LF across the first slice's end")
-        << QString(kSlice - 1, QLatin1Char('a')) + QStringLiteral("\r\nb\r\n") + QString(kSlice, QLatin1Char('c'));
-    QTest::newRow("surrogate pair across the first slice's end")
-        << QString(kSlice - 1, QLatin1Char('a')) + Units({0xD83D, 0xDE00}) + QString(kSlice, QLatin1Char('c'));
-    QTest::newRow("one line longer than a slice") << QString(kSlice + 5, QChar(0x4E2D));
+    QTest::newRow("CR LF across the first piece's end")
+        << QString(kPiece - 1, QLatin1Char('a')) + QStringLiteral("\r\nb\r\n") + QString(kPiece, QLatin1Char('c'));
+    QTest::newRow("surrogate pair across the first piece's end")
+        << QString(kPiece - 1, QLatin1Char('a')) + Units({0xD83D, 0xDE00}) + QString(kPiece, QLatin1Char('c'));
+    QTest::newRow("one line longer than a piece") << QString(kPiece + 5, QChar(0x4E2D));
     QTest::newRow("no final line break") << RepeatedLines(QStringLiteral("xy"), 90000) + QStringLiteral("end");
 }
 
@@ -346,7 +347,6 @@ void LongWorkTest::largePasteMatchesTheToolkitsPaste() {
     QGuiApplication::clipboard()->setText(text);
     reference.paste();
     form_->Memo1->paste();
-    QVERIFY(form_->IsBusy());
     QVERIFY(waitUntilIdle());
 
     QCOMPARE(form_->Memo1->document()->toRawText(), reference.document()->toRawText());
@@ -356,38 +356,38 @@ void LongWorkTest::largePasteMatchesTheToolkitsPaste() {
     QCOMPARE(RawBoxText(form_->Memo1), kTrickyText);
 }
 
-void LongWorkTest::sliceBoundariesKeepTheText_data() {
+void LongWorkTest::pieceBoundariesKeepTheText_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<qsizetype>("sliceUnits");
-    QTest::newRow("one unit per slice") << QStringLiteral("a\r\nb\rc\n\nd") + Units({0xD83D, 0xDE00, 0}) << qsizetype{1};
+    QTest::addColumn<qsizetype>("pieceUnits");
+    QTest::newRow("one unit per piece") << QStringLiteral("a\r\nb\rc\n\nd") + Units({0xD83D, 0xDE00, 0}) << qsizetype{1};
     QTest::newRow("CR LF at every cut") << QStringLiteral("ab\r\ncd\r\nef\r\n") << qsizetype{3};
     QTest::newRow("pairs at every cut") << Units({u'a', 0xD83D, 0xDE00, u'b', 0xD83D, 0xDE00, u'\n'}) << qsizetype{2};
     QTest::newRow("lone surrogates") << Units({0xD800, 0xD800, 0xDC00, 0xDC00, u'\n', 0xDBFF}) << qsizetype{1};
     QTest::newRow("empty text") << QString() << qsizetype{1};
 }
 
-// The replacement in slices inserts what one insertText() of the whole text
-// inserts, whatever the slice size.
-void LongWorkTest::sliceBoundariesKeepTheText() {
+// The replacement piece by piece inserts what one insertText() of the whole
+// text inserts, whatever the piece size.
+void LongWorkTest::pieceBoundariesKeepTheText() {
     QFETCH(QString, text);
-    QFETCH(qsizetype, sliceUnits);
-    QTextDocument sliced, whole;
-    for (QTextDocument* document : {&sliced, &whole}) document->setPlainText(kTrickyText);
+    QFETCH(qsizetype, pieceUnits);
+    QTextDocument inPieces, whole;
+    for (QTextDocument* document : {&inPieces, &whole}) document->setPlainText(kTrickyText);
     QTextCursor wholeCursor(&whole);
     wholeCursor.setPosition(1);
     wholeCursor.setPosition(4, QTextCursor::KeepAnchor);
     wholeCursor.insertText(text);
 
-    QTextCursor range(&sliced);
+    QTextCursor range(&inPieces);
     range.setPosition(1);
     range.setPosition(4, QTextCursor::KeepAnchor);
-    TextReplacement replacement(range, text, sliceUnits);
+    TextReplacement replacement(range, text, pieceUnits);
     replacement.Start();
     QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
-    QCOMPARE(sliced.toRawText(), whole.toRawText());
+    QCOMPARE(inPieces.toRawText(), whole.toRawText());
     QCOMPARE(replacement.EndCursor().position(), wholeCursor.position());
-    sliced.undo();
-    QCOMPARE(sliced.toRawText(), QTextDocument(kTrickyText).toRawText());
+    inPieces.undo();
+    QCOMPARE(inPieces.toRawText(), QTextDocument(kTrickyText).toRawText());
 }
 
 void LongWorkTest::conversionErrorShownInErrorBox_data() {
@@ -436,7 +436,7 @@ void LongWorkTest::closingDuringLongWork_data() {
     QTest::newRow("paste") << true;
 }
 
-// The window goes while the worker converts or the slices go in: nothing is
+// The window goes while the worker converts or the pieces go in: nothing is
 // left running and the busy cursor goes too.
 void LongWorkTest::closingDuringLongWork() {
     QFETCH(bool, paste);
