@@ -37,8 +37,15 @@ BusyFeedback::BusyFeedback(QWidget& window, const QString& label) {
 }
 
 BusyFeedback::~BusyFeedback() {
+    Dismiss();
     // The window may already have deleted the dialog with its other children.
     delete dialog_.data();
+}
+
+void BusyFeedback::Dismiss() {
+    if (dismissed_) return;
+    dismissed_ = true;
+    if (dialog_) dialog_->hide();
     QApplication::restoreOverrideCursor();
 }
 

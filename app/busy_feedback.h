@@ -20,11 +20,15 @@ public:
     // `label`: what runs, e.g. "正在加密…". The dialog is modal to `window`
     // and drawn in its font.
     BusyFeedback(QWidget& window, const QString& label);
-    // Closes the dialog and gives the cursor back.
+    // Dismisses the feedback if that has not happened yet.
     ~BusyFeedback() override;
 
     // `done`: the part of the work done, from 0 to 1.
     void SetProgress(double done);
+
+    // Hides the dialog and gives the cursor back at once; also from inside
+    // canceled(), where the dialog itself can't be deleted yet.
+    void Dismiss();
 
 signals:
     // The user pressed Cancel (or closed the dialog).
@@ -35,4 +39,5 @@ private:
     // Set directly: the dialog's own setValue() runs the event loop when the
     // dialog is modal, which would re-enter the work that reports progress.
     QPointer<QProgressBar> bar_;
+    bool dismissed_ = false;
 };

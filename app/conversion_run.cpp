@@ -87,8 +87,8 @@ void ConversionRun::Start() {
     try {
         sourceText = source_.document()->toRawText();
     } catch (const std::bad_alloc& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
         finish();
+        ShowErrorBox(QString::fromLocal8Bit(error.what()));
         return;
     }
     if (sourceText.size() > kInlineUnits) {
@@ -96,12 +96,9 @@ void ConversionRun::Start() {
         return;
     }
     const Result result = ConvertText(sourceText, convert_, [](std::size_t, std::size_t) { return true; });
-    if (!result.error.isEmpty()) {
-        ShowErrorBox(result.error);
-    } else {
-        ReplaceBoxText(target_, result.text);
-    }
+    if (result.error.isEmpty()) ReplaceBoxText(target_, result.text);
     finish();
+    if (!result.error.isEmpty()) ShowErrorBox(result.error);
 }
 
 void ConversionRun::startWorker(const QString& sourceText) {
@@ -127,8 +124,9 @@ void ConversionRun::onConverted() {
     }
     const Result result = worker_.result();
     if (!result.error.isEmpty()) {
-        ShowErrorBox(result.error);
+        // The window is usable again while the error box shows.
         finish();
+        ShowErrorBox(result.error);
         return;
     }
     writeResult(result.text);
@@ -164,8 +162,11 @@ void ConversionRun::finish() {
     finished_ = true;
     source_.setReadOnly(sourceWasReadOnly_);
     target_.setReadOnly(targetWasReadOnly_);
-    // Deleted from the event loop: this may run inside a signal of the
-    // feedback's dialog.
-    if (feedback_) feedback_.release()->deleteLater();
+    if (feedback_) {
+        feedback_->Dismiss();
+        // Deleted from the event loop: this may run inside a signal of the
+        // feedback's dialog.
+        feedback_.release()->deleteLater();
+    }
     emit finished();
 }

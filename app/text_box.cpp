@@ -60,9 +60,12 @@ void TTextBox::pasteInSlices(QString text) {
 
 void TTextBox::endPaste() {
     setReadOnly(wasReadOnly_);
-    // Deleted from the event loop: this may run inside a signal of the
-    // feedback's dialog.
-    if (feedback_) feedback_.release()->deleteLater();
+    if (feedback_) {
+        feedback_->Dismiss();
+        // Deleted from the event loop: this may run inside a signal of the
+        // feedback's dialog.
+        feedback_.release()->deleteLater();
+    }
     // This runs inside a signal of the replacement: it goes once that returns.
     paste_.release()->deleteLater();
     emit pasteFinished();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -407,7 +408,15 @@ void LongWorkTest::conversionErrorShownInErrorBox() {
     QFETCH(QString, message);
     auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
     auto shown = std::make_shared<QStringList>();
-    app->SetErrorReporter([shown](const QString& caption, const QString& text) { *shown << caption << text; });
+    // The error box comes after the run has ended: the window is usable
+    // while it shows.
+    auto busyWhenShown = std::make_shared<bool>(false);
+    const QPointer<TForm1> form(form_.get());
+    app->SetErrorReporter([shown, busyWhenShown, form](const QString& caption, const QString& text) {
+        *shown << caption << text;
+        *busyWhenShown = !form || form->IsBusy() || form->Memo1->isReadOnly() || form->Memo2->isReadOnly() ||
+                         QApplication::overrideCursor() != nullptr;
+    });
     form_->SetConverters([](const Lines&, conversion::EscapeMode) -> Lines { throw std::bad_alloc(); },
                          [](const Lines&) -> Lines { throw std::length_error("line too long"); });
     TTextBox* target = targetOf(edit);
@@ -417,6 +426,7 @@ void LongWorkTest::conversionErrorShownInErrorBox() {
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(waitUntilIdle());
     QCOMPARE(*shown, (QStringList{QStringLiteral("Ostrevin"), message}));
+    QVERIFY(!*busyWhenShown);
     QCOMPARE(RawBoxText(target), kTrickyText);
     QVERIFY(form_->isVisible());
     QVERIFY(!target->isReadOnly());
