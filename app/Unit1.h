@@ -14,6 +14,7 @@
 #include "conversion/conversion.h"
 #include "text_box.h"
 
+class ConversionRun;
 class QEvent;
 class QGroupBox;
 class QLabel;
@@ -23,7 +24,6 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
-class ConversionRun;
 
 // The tool's short code, sent with the web links.
 extern QString SoftCode;

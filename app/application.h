@@ -35,5 +35,5 @@ private:
     ErrorReporter reportError_;
 };
 
-// Shows `text` in the error box of the running TApplication.
+// Shows `text` in the error box of the running application.
 void ShowErrorBox(const QString& text);
