@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -53,6 +54,18 @@ QString RepeatedLines(const QString& line, int count) {
 // their result in several pieces.
 QString LargeText() { return RepeatedLines(QStringLiteral("中文abc"), 60000); }
 QString LargeEscapedText() { return RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 60000); }
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 enum class Edit { DoubleClickMemo1, Encode, Decode };
 enum class UndoBy { CtrlZ, ContextMenu };
@@ -252,10 +265,13 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     auto* dialog = form_->findChild<QProgressDialog*>();
     QVERIFY(dialog);
     auto* cancel = dialog->findChild<QPushButton*>();
+    PaintCounter painted;
+    target->viewport()->installEventFilter(&painted);
     bool canceled = false;
-    // Writing goes into the box: press Cancel once part of it is in.
+    // Press Cancel once part of the result is in and the box has shown it:
+    // it repaints between two turns of writing.
     connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [&] {
-        if (canceled || RawBoxText(target) == kTrickyText) return;
+        if (canceled || painted.paints == 0 || RawBoxText(target) == kTrickyText) return;
         canceled = true;
         cancel->click();
     });
