@@ -30,7 +30,8 @@ constexpr double kConvertingShare = 0.2;
 
 // Splits the text into lines, converts them batch by batch and joins the
 // results. `keepGoing(done, total)` is asked before each batch; when it says
-// no, the result is empty. Memory running out is reported, not thrown.
+// no, the result is empty. An error (memory running out, a string too long)
+// is reported in the result, not thrown.
 ConversionRun::Result ConvertText(const QString& text, const ConversionRun::LineConversion& convert,
                                   const std::function<bool(std::size_t, std::size_t)>& keepGoing) {
     try {
@@ -47,9 +48,9 @@ ConversionRun::Result ConvertText(const QString& text, const ConversionRun::Line
         }
         if (!keepGoing(lines.size(), lines.size())) return {};
         return {TextOfLines(results), {}};
-    } catch (const std::bad_alloc& error) {
-        return {{}, QString::fromLocal8Bit(error.what())};
-    } catch (const std::length_error& error) {
+    } catch (const std::exception& error) {
+        // std::bad_alloc and std::length_error from the core or the copies
+        // here; any other ends the run the same way.
         return {{}, QString::fromLocal8Bit(error.what())};
     }
 }
@@ -83,22 +84,23 @@ ConversionRun::~ConversionRun() {
 void ConversionRun::Start() {
     sourceWasReadOnly_ = source_.isReadOnly();
     targetWasReadOnly_ = target_.isReadOnly();
-    QString sourceText;
     try {
-        sourceText = source_.document()->toRawText();
-    } catch (const std::bad_alloc& error) {
+        const QString sourceText = source_.document()->toRawText();
+        if (sourceText.size() > kInlineUnits) {
+            startWorker(sourceText);
+            return;
+        }
+        const Result result = ConvertText(sourceText, convert_, [](std::size_t, std::size_t) { return true; });
+        if (!result.error.isEmpty()) {
+            fail(result.error);
+            return;
+        }
+        ReplaceBoxText(target_, result.text);
         finish();
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
-        return;
+    } catch (const std::bad_alloc& error) {
+        // The toolkit ran out of memory copying a box's text.
+        fail(QString::fromLocal8Bit(error.what()));
     }
-    if (sourceText.size() > kInlineUnits) {
-        startWorker(sourceText);
-        return;
-    }
-    const Result result = ConvertText(sourceText, convert_, [](std::size_t, std::size_t) { return true; });
-    if (result.error.isEmpty()) ReplaceBoxText(target_, result.text);
-    finish();
-    if (!result.error.isEmpty()) ShowErrorBox(result.error);
 }
 
 void ConversionRun::startWorker(const QString& sourceText) {
@@ -124,12 +126,15 @@ void ConversionRun::onConverted() {
     }
     const Result result = worker_.result();
     if (!result.error.isEmpty()) {
-        // The window is usable again while the error box shows.
-        finish();
-        ShowErrorBox(result.error);
+        fail(result.error);
         return;
     }
-    writeResult(result.text);
+    try {
+        writeResult(result.text);
+    } catch (const std::bad_alloc& error) {
+        cancel();
+        fail(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 void ConversionRun::writeResult(const QString& text) {
@@ -155,6 +160,12 @@ void ConversionRun::cancel() {
         // The worker stops at its next batch; onConverted() then finishes.
         worker_.cancel();
     }
+}
+
+void ConversionRun::fail(const QString& error) {
+    // The window is usable again while the error box shows.
+    finish();
+    ShowErrorBox(error);
 }
 
 void ConversionRun::finish() {

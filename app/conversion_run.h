@@ -58,6 +58,7 @@ private:
     void onConverted();
     void writeResult(const QString& text);
     void cancel();
+    void fail(const QString& error);
     void finish();
 
     QPlainTextEdit& source_;
