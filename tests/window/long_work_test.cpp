@@ -466,31 +466,34 @@ void LongWorkTest::closingDuringLongWork_data() {
 // left running and the busy cursor goes too.
 void LongWorkTest::closingDuringLongWork() {
     QFETCH(bool, paste);
-    auto converted = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
     form_->SetConverters(
-        [converted](const Lines& lines, conversion::EscapeMode) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            *converted = true;
+        [started, done](const Lines& lines, conversion::EscapeMode) {
+            *started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            *done = true;
             return lines;
         },
         conversion::DecodeLines);
     if (paste) {
-        PasteIntoBox(form_->Memo1, LargeText());
+        // Far more than one turn of writing.
+        PasteIntoBox(form_->Memo1, RepeatedLines(QStringLiteral("中文abc"), 300000));
     } else {
         form_->Memo1->setPlainText(LargeText());
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return started->load(); }));
     }
     QVERIFY(form_->IsBusy());
     QVERIFY(QApplication::overrideCursor());
 
-    QTest::qWait(100);
     form_.reset();
-    QTest::qWait(300);
+    // The window waited for the worker: nothing runs on after it.
+    QCOMPARE(done->load(), !paste);
+    QTest::qWait(1);
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
-            !std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                         [](QWidget* widget) { return widget->isVisible(); }));
-    QCOMPARE(converted->load(), !paste);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.cbegin(), windows.cend(), [](QWidget* widget) { return widget->isVisible(); }));
 }
 
 int main(int argc, char* argv[]) {
