@@ -13,8 +13,6 @@ int main(int argc, char* argv[]) {
     // everything else, Qt's own options included, goes to the window.
     if (cli::WantsCommandLine(argc, argv)) return cli::RunCommandLine(argc, argv);
     TApplication app(argc, argv);
-    // The title is the caption of the error box; the window keeps its own.
-    TApplication::setApplicationName(QStringLiteral("Ostrevin"));
     // Lets desktops match the window to its menu entry (Wayland uses this id).
     TApplication::setDesktopFileName(QStringLiteral("net.quillbeck.Quillbeck"));
     // Before anything shows a text of Qt's own; without a translation for

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -23,9 +24,12 @@
 #include "accessible_texts.h"
 #include "box_lines.h"
 #include "conversion/conversion.h"
+#include "conversion_run.h"
 #include "file_drop.h"
 #include "link_opener.h"
 #include "quillbeck_version.h"
+#include "text_box.h"
+#include "text_replacement.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -56,8 +60,8 @@ QFont WindowFont() {
     return font;
 }
 
-QPlainTextEdit* CreateTextBox(QWidget* parent, const char* name, QRect geometry) {
-    auto* box = new QPlainTextEdit(parent);
+TTextBox* CreateTextBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* box = new TTextBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
     // Long lines scroll sideways instead of wrapping.
@@ -119,6 +123,8 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
     centreOnScreen();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
     PageControl1 = new QTabWidget(this);
@@ -245,20 +251,45 @@ void TForm1::FormCreate() {
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
 }
 
+void TForm1::SetConverters(EncodeFunction encode, DecodeFunction decode) {
+    encodeLines_ = std::move(encode);
+    decodeLines_ = std::move(decode);
+}
+
+bool TForm1::IsBusy() const {
+    return conversion_ || Memo1->IsPasting() || Memo2->IsPasting();
+}
+
 void TForm1::Button3Click() {
-    Memo2->clear();
     const conversion::EscapeMode mode =
         RadioButton2->isChecked() ? conversion::EscapeMode::Backslash : conversion::EscapeMode::Percent;
-    SetBoxLines(*Memo2, conversion::EncodeLines(BoxLines(*Memo1), mode));
+    startConversion(*Memo1, *Memo2, [encode = encodeLines_, mode](const Lines& lines) { return encode(lines, mode); },
+                    QStringLiteral("正在加密…"));
 }
 
 void TForm1::Button6Click() {
-    Memo1->clear();
-    SetBoxLines(*Memo1, conversion::DecodeLines(BoxLines(*Memo2)));
+    startConversion(*Memo2, *Memo1, decodeLines_, QStringLiteral("正在解密…"));
+}
+
+void TForm1::startConversion(TTextBox& source, TTextBox& target, std::function<Lines(const Lines&)> convert,
+                             const QString& busyLabel) {
+    // A click while a run lasts starts nothing, and nothing waits for later.
+    if (IsBusy()) return;
+    conversion_ = std::make_unique<ConversionRun>(source, target, std::move(convert), busyLabel, *this);
+    connect(conversion_.get(), &ConversionRun::finished, this, &TForm1::endConversion);
+    conversion_->Start();
+}
+
+void TForm1::endConversion() {
+    // This runs inside the run's own signal: it goes once that returns.
+    conversion_.release()->deleteLater();
+    emit conversionFinished();
 }
 
 void TForm1::Memo1DblClick() {
-    Memo1->clear();
+    if (IsBusy()) return;
+    // One undo step, so that Ctrl+Z brings the text back.
+    ReplaceBoxText(*Memo1, QString());
 }
 
 void TForm1::Button1Click() {

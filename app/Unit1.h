@@ -3,9 +3,18 @@
 // exit.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QString>
 #include <QWidget>
 
+#include "conversion/conversion.h"
+#include "text_box.h"
+
+class ConversionRun;
 class QEvent;
 class QGroupBox;
 class QLabel;
@@ -25,19 +34,33 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
+    using Lines = std::vector<std::u16string>;
+    using EncodeFunction = std::function<Lines(const Lines&, conversion::EscapeMode)>;
+    using DecodeFunction = std::function<Lines(const Lines&)>;
+
     explicit TForm1(QWidget* parent = nullptr);
+    // Stops a running Encode or Decode before the boxes go.
+    ~TForm1() override;
+
+    // Replaces the conversion core's functions (tests make them slow or
+    // fail). They run on a worker thread for a large text.
+    void SetConverters(EncodeFunction encode, DecodeFunction decode);
+
+    // Whether an Encode, a Decode or a large paste is under way; clicks on
+    // Encode and Decode meanwhile start nothing.
+    bool IsBusy() const;
 
     // The controls, named as in the window's design. The window owns them.
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QGroupBox* GroupBox1;
-    QPlainTextEdit* Memo1;
+    TTextBox* Memo1;
     QPushButton* Button3;
     QPushButton* Button6;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QGroupBox* GroupBox2;
-    QPlainTextEdit* Memo2;
+    TTextBox* Memo2;
     QWidget* TabSheet2;
     QLabel* Label1;
     QPlainTextEdit* Memo_JS;
@@ -57,6 +80,10 @@ public slots:
     void Button2Click();
     void Button4Click();
 
+signals:
+    // An Encode or Decode has ended: done, canceled or failed.
+    void conversionFinished();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -72,4 +99,11 @@ private:
     void connectHandlers();
     void keepTabOnSelectedRadioButton();
     void centreOnScreen();
+    void startConversion(TTextBox& source, TTextBox& target, std::function<Lines(const Lines&)> convert,
+                         const QString& busyLabel);
+    void endConversion();
+
+    EncodeFunction encodeLines_ = conversion::EncodeLines;
+    DecodeFunction decodeLines_ = conversion::DecodeLines;
+    std::unique_ptr<ConversionRun> conversion_;
 };

@@ -1,5 +1,5 @@
-// The application object: runs the event loop and shows an error that escapes
-// an event handler instead of letting it end the program.
+// The application object: runs the event loop, names the application and
+// shows errors in the application's error box.
 #pragma once
 
 #include <functional>
@@ -14,10 +14,13 @@ public:
     // Shows an error to the user; the caption is the application title.
     using ErrorReporter = std::function<void(const QString& caption, const QString& text)>;
 
+    // Also sets the application title "Ostrevin", the caption of the error box.
     TApplication(int& argc, char** argv);
 
-    // Delivers the event; an exception thrown while it is handled is shown
-    // in an error box and the program goes on.
+    // Delivers the event. The handlers that can fail catch their own errors;
+    // this is the last resort for one that still escapes (Qt itself running
+    // out of memory, say): it is shown in the error box and the program goes
+    // on.
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Shows `text` in a critical message box captioned with the application
@@ -31,3 +34,6 @@ public:
 private:
     ErrorReporter reportError_;
 };
+
+// Shows `text` in the error box of the running application.
+void ShowErrorBox(const QString& text);

@@ -1,26 +1,31 @@
 #include "box_lines.h"
 
+#include <QChar>
 #include <QPlainTextEdit>
-#include <QString>
-#include <QTextBlock>
 #include <QTextDocument>
 
-std::vector<std::u16string> BoxLines(const QPlainTextEdit& box) {
-    // Paragraph by paragraph: QTextBlock::text() keeps every unit, whereas
-    // toPlainText() would turn U+00A0 into a space and U+2028 into a line break.
-    const QTextDocument& document = *box.document();
+#include "text_replacement.h"
+
+std::vector<std::u16string> LinesOfRawText(QStringView rawText) {
+    // The raw text keeps every unit, whereas toPlainText() would turn U+00A0
+    // into a space and U+2028 into a line break. A paragraph never holds
+    // U+2029 itself: the box turns it into a paragraph break.
     std::vector<std::u16string> lines;
-    lines.reserve(static_cast<std::size_t>(document.blockCount()));
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        lines.push_back(block.text().toStdU16String());
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = rawText.indexOf(QChar::ParagraphSeparator, start);
+        const QStringView line = rawText.sliced(start, (end < 0 ? rawText.size() : end) - start);
+        // The document always ends in a paragraph; after a final line break
+        // it is the empty one that no line of the text begins.
+        if (end < 0 && line.isEmpty()) break;
+        lines.emplace_back(line.utf16(), line.utf16() + line.size());
+        if (end < 0) break;
+        start = end + 1;
     }
-    // The document always ends in a paragraph; after a final line break it is
-    // the empty one that no line of the text begins.
-    if (lines.back().empty()) lines.pop_back();
     return lines;
 }
 
-void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) {
+QString TextOfLines(const std::vector<std::u16string>& lines) {
     std::size_t length = 0;
     for (const std::u16string& line : lines) length += line.size() + 1;
 
@@ -30,7 +35,15 @@ void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) 
         text.append(QStringView(line));
         text.append(QLatin1Char('\n'));
     }
-    // One setPlainText instead of an append per line: the document is laid
-    // out once, which keeps a paste of many thousand lines fast.
-    box.setPlainText(text);
+    return text;
+}
+
+std::vector<std::u16string> BoxLines(const QPlainTextEdit& box) {
+    return LinesOfRawText(box.document()->toRawText());
+}
+
+void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) {
+    // The whole text in one insertion: the document is laid out once, which
+    // keeps a result of many thousand lines fast.
+    ReplaceBoxText(box, TextOfLines(lines));
 }

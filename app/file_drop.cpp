@@ -37,6 +37,9 @@ FileDropLoader::FileDropLoader(QPlainTextEdit* box) : QObject(box), box_(box) {
 
 bool FileDropLoader::eventFilter(QObject* watched, QEvent* event) {
     if (watched != box_->viewport()) return QObject::eventFilter(watched, event);
+    // A read-only box (while an Encode or Decode writes into it) takes no
+    // file; the box's own handling refuses the drop.
+    if (box_->isReadOnly()) return false;
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

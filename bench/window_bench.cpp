@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QString>
@@ -52,6 +53,16 @@ QString JoinedText(const Lines& lines) {
     return text;
 }
 
+// Clicks and waits until the result is in the box: a large Encode or Decode
+// goes on from the event loop after the handler returns.
+void ClickAndWait(TForm1& form, void (TForm1::*handler)()) {
+    (form.*handler)();
+    if (!form.IsBusy()) return;
+    QEventLoop loop;
+    QObject::connect(&form, &TForm1::conversionFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A window whose upper box holds the pasted lines and whose lower box their
 // percent form, as after one Encode.
 TForm1& FilledWindow() {
@@ -59,7 +70,7 @@ TForm1& FilledWindow() {
         auto* window = new TForm1;
         window->show();
         SetBoxLines(*window->Memo1, Pasted());
-        window->Button3Click();
+        ClickAndWait(*window, &TForm1::Button3Click);
         return window;
     }();
     return *form;
@@ -87,13 +98,13 @@ void SetRates(benchmark::State& state) {
 
 void BM_EncodeClick(benchmark::State& state) {
     TForm1& form = FilledWindow();
-    for (auto _ : state) form.Button3Click();
+    for (auto _ : state) ClickAndWait(form, &TForm1::Button3Click);
     SetRates(state);
 }
 
 void BM_DecodeClick(benchmark::State& state) {
     TForm1& form = FilledWindow();
-    for (auto _ : state) form.Button6Click();
+    for (auto _ : state) ClickAndWait(form, &TForm1::Button6Click);
     SetRates(state);
 }
 
@@ -149,10 +160,10 @@ int PrintRatios() {
     const QString decodedText = JoinedText(Pasted());
     double encodeClick = 1e300, encodeFloor = 1e300, decodeClick = 1e300, decodeFloor = 1e300;
     for (int round = 0; round < kRounds; ++round) {
-        encodeClick = std::min(encodeClick, Milliseconds([&] { form.Button3Click(); }));
+        encodeClick = std::min(encodeClick, Milliseconds([&] { ClickAndWait(form, &TForm1::Button3Click); }));
         encodeFloor = std::min(encodeFloor, Milliseconds([&] { EncodeFloor(form, encodedText); }));
-        form.Button3Click();  // the lower box holds the encoded lines again
-        decodeClick = std::min(decodeClick, Milliseconds([&] { form.Button6Click(); }));
+        ClickAndWait(form, &TForm1::Button3Click);  // the lower box holds the encoded lines again
+        decodeClick = std::min(decodeClick, Milliseconds([&] { ClickAndWait(form, &TForm1::Button6Click); }));
         decodeFloor = std::min(decodeFloor, Milliseconds([&] { DecodeFloor(form, decodedText); }));
     }
     std::printf("%zu lines, best of %d alternating rounds\n", kPastedLines, kRounds);

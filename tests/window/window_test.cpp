@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QAbstractButton>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -31,6 +30,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "box_lines.h"
+#include "box_text.h"
 #include "conversion/conversion.h"
 #include "sky_style.h"
 
@@ -45,16 +45,6 @@ const QString kSampleEncoded = QStringLiteral(
     "%u3001%u9493%u5C7F%u3001%u9493%u53F0%u6216%u8005%u662F%u9493%u9C7C%u53F0%u5C9B%u3002");
 
 std::u16string U16(const QString& text) { return text.toStdU16String(); }
-
-// Text with any code units, including U+0000 and lone surrogates.
-QString Units(std::initializer_list<char16_t> units) {
-    return QStringView(std::data(units), static_cast<qsizetype>(units.size())).toString();
-}
-
-// Everything the box holds, unit for unit, paragraphs joined with LF.
-QString RawBoxText(const QPlainTextEdit* box) {
-    return box->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
 
 // Records the addresses that would have gone to the browser.
 class UrlRecorder : public QObject {
@@ -108,21 +98,8 @@ private slots:
     void errorInHandlerIsShownAndWindowStays();
 
 private:
-    // Replaces the text of the box as a paste from the clipboard does.
-    void pasteIntoBox(QPlainTextEdit* box, const QString& text);
-
     std::unique_ptr<TForm1> form_;
 };
-
-void WindowTest::pasteIntoBox(QPlainTextEdit* box, const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-    box->selectAll();
-    if (text.isEmpty()) {
-        box->textCursor().removeSelectedText();  // an empty clipboard pastes nothing
-    } else {
-        box->paste();
-    }
-}
 
 void WindowTest::init() {
     form_ = std::make_unique<TForm1>();
@@ -330,7 +307,7 @@ void WindowTest::encodeReadsEveryUnitOfTheBox_data() {
 void WindowTest::encodeReadsEveryUnitOfTheBox() {
     QFETCH(QString, memo1);
     QFETCH(Lines, memo2);
-    pasteIntoBox(form_->Memo1, memo1);
+    PasteIntoBox(form_->Memo1, memo1);
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     QCOMPARE(BoxLines(*form_->Memo2), memo2);
 }
@@ -356,7 +333,7 @@ void WindowTest::decodeWritesWholeResults_data() {
 void WindowTest::decodeWritesWholeResults() {
     QFETCH(QString, memo2);
     QFETCH(Lines, memo1);
-    pasteIntoBox(form_->Memo2, memo2);
+    PasteIntoBox(form_->Memo2, memo2);
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QCOMPARE(BoxLines(*form_->Memo1), memo1);
 }
@@ -378,7 +355,7 @@ void WindowTest::lineListOfTheBox() {
     QFETCH(QString, text);
     QFETCH(Lines, lines);
     QFETCH(QString, written);
-    pasteIntoBox(form_->Memo1, text);
+    PasteIntoBox(form_->Memo1, text);
     QCOMPARE(BoxLines(*form_->Memo1), lines);
 
     SetBoxLines(*form_->Memo2, lines);
@@ -420,8 +397,8 @@ void WindowTest::doubleClickEmptiesOnlyMemo1_data() {
 
 void WindowTest::doubleClickEmptiesOnlyMemo1() {
     QFETCH(QString, text);
-    pasteIntoBox(form_->Memo1, text);
-    pasteIntoBox(form_->Memo2, text);
+    PasteIntoBox(form_->Memo1, text);
+    PasteIntoBox(form_->Memo2, text);
 
     QTest::mouseDClick(form_->Memo2->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
     QCOMPARE(RawBoxText(form_->Memo2), text);
@@ -552,7 +529,7 @@ void WindowTest::errorInHandlerIsShownAndWindowStays() {
     app->SetErrorReporter([&](const QString& caption, const QString& text) { shown << caption << text; });
     connect(form_->Button6, &QPushButton::clicked, form_.get(), [] { throw std::runtime_error("out of memory"); });
 
-    pasteIntoBox(form_->Memo2, QStringLiteral("%u4E2D"));
+    PasteIntoBox(form_->Memo2, QStringLiteral("%u4E2D"));
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QCOMPARE(shown, (QStringList{QStringLiteral("Ostrevin"), QStringLiteral("out of memory")}));
     QVERIFY(form_->isVisible());
@@ -565,7 +542,6 @@ void WindowTest::errorInHandlerIsShownAndWindowStays() {
 
 int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
-    TApplication::setApplicationName(QStringLiteral("Ostrevin"));
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

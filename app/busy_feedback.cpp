@@ -1,0 +1,54 @@
+#include "busy_feedback.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCursor>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QWidget>
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
+BusyFeedback::BusyFeedback(QWidget& window, const QString& label) {
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+
+    dialog_ = new QProgressDialog(label, QStringLiteral("取消"), 0, kProgressSteps, &window);
+    dialog_->setObjectName(QStringLiteral("BusyProgress"));
+    dialog_->setWindowTitle(window.windowTitle());
+    dialog_->setFont(window.font());
+    // Wide enough for the window's caption in the dialog's title bar.
+    dialog_->setMinimumWidth(320);
+    dialog_->setWindowModality(Qt::WindowModal);
+    // The dialog stays until this object goes, whatever value it reaches.
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    bar_ = new QProgressBar;
+    dialog_->setBar(bar_);
+    dialog_->setRange(0, kProgressSteps);
+    // The dialog shows itself once this much time has passed from here.
+    dialog_->setMinimumDuration(kDialogDelayMs);
+    dialog_->setValue(0);
+    connect(dialog_, &QProgressDialog::canceled, this, &BusyFeedback::canceled);
+}
+
+BusyFeedback::~BusyFeedback() {
+    Dismiss();
+    // The window may already have deleted the dialog with its other children.
+    delete dialog_.data();
+}
+
+void BusyFeedback::Dismiss() {
+    if (dismissed_) return;
+    dismissed_ = true;
+    if (dialog_) dialog_->hide();
+    QApplication::restoreOverrideCursor();
+}
+
+void BusyFeedback::SetProgress(double done) {
+    if (bar_) bar_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
+}

@@ -1,0 +1,183 @@
+#include "conversion_run.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "application.h"
+#include "box_lines.h"
+#include "busy_feedback.h"
+#include "text_replacement.h"
+
+namespace {
+
+// Lines handed to the conversion at a time; Cancel and progress are looked
+// at between batches.
+constexpr std::size_t kBatchLines = 8192;
+// The part of the progress bar for converting; writing into the box is the
+// larger part of the work.
+constexpr double kConvertingShare = 0.2;
+
+// Splits the text into lines, converts them batch by batch and joins the
+// results. `keepGoing(done, total)` is asked before each batch; when it says
+// no, the result is empty. An error (memory running out, a string too long)
+// is reported in the result, not thrown.
+ConversionRun::Result ConvertText(const QString& text, const ConversionRun::LineConversion& convert,
+                                  const std::function<bool(std::size_t, std::size_t)>& keepGoing) {
+    try {
+        ConversionRun::Lines lines = LinesOfRawText(text);
+        ConversionRun::Lines results;
+        results.reserve(lines.size());
+        for (std::size_t first = 0; first < lines.size(); first += kBatchLines) {
+            if (!keepGoing(first, lines.size())) return {};
+            const auto begin = lines.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kBatchLines));
+            ConversionRun::Lines converted =
+                convert(ConversionRun::Lines(std::make_move_iterator(begin), std::make_move_iterator(end)));
+            std::move(converted.begin(), converted.end(), std::back_inserter(results));
+        }
+        if (!keepGoing(lines.size(), lines.size())) return {};
+        return {TextOfLines(results), {}};
+    } catch (const std::exception& error) {
+        // std::bad_alloc and std::length_error from the core or the copies
+        // here; any other ends the run the same way.
+        return {{}, QString::fromLocal8Bit(error.what())};
+    }
+}
+
+QTextCursor WholeText(QPlainTextEdit& box) {
+    QTextCursor cursor(box.document());
+    cursor.select(QTextCursor::Document);
+    return cursor;
+}
+
+}  // namespace
+
+ConversionRun::ConversionRun(QPlainTextEdit& source, QPlainTextEdit& target, LineConversion convert,
+                             QString busyLabel, QWidget& window)
+    : source_(source), target_(target), convert_(std::move(convert)), busyLabel_(std::move(busyLabel)),
+      window_(window) {
+    connect(&worker_, &QFutureWatcher<Result>::finished, this, &ConversionRun::onConverted);
+    connect(&worker_, &QFutureWatcher<Result>::progressValueChanged, this, [this](int done) {
+        const int total = worker_.progressMaximum();
+        if (feedback_ && total > 0) feedback_->SetProgress(kConvertingShare * done / total);
+    });
+}
+
+ConversionRun::~ConversionRun() {
+    if (worker_.isRunning()) {
+        worker_.cancel();
+        worker_.waitForFinished();
+    }
+}
+
+void ConversionRun::Start() {
+    sourceWasReadOnly_ = source_.isReadOnly();
+    targetWasReadOnly_ = target_.isReadOnly();
+    try {
+        const QString sourceText = source_.document()->toRawText();
+        if (sourceText.size() > kInlineUnits) {
+            startWorker(sourceText);
+            return;
+        }
+        const Result result = ConvertText(sourceText, convert_, [](std::size_t, std::size_t) { return true; });
+        if (!result.error.isEmpty()) {
+            fail(result.error);
+            return;
+        }
+        ReplaceBoxText(target_, result.text);
+        finish();
+    } catch (const std::bad_alloc& error) {
+        // The toolkit ran out of memory copying a box's text.
+        fail(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void ConversionRun::startWorker(const QString& sourceText) {
+    source_.setReadOnly(true);
+    target_.setReadOnly(true);
+    feedback_ = std::make_unique<BusyFeedback>(window_, busyLabel_);
+    connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::cancel);
+    worker_.setFuture(QtConcurrent::run(
+        [sourceText, convert = convert_](QPromise<Result>& promise) {
+            promise.addResult(ConvertText(sourceText, convert, [&promise](std::size_t done, std::size_t total) {
+                promise.setProgressRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
+                promise.setProgressValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+                return !promise.isCanceled();
+            }));
+        }));
+}
+
+void ConversionRun::onConverted() {
+    if (finished_) return;
+    if (worker_.isCanceled() || worker_.future().resultCount() == 0) {
+        finish();
+        return;
+    }
+    const Result result = worker_.result();
+    if (!result.error.isEmpty()) {
+        fail(result.error);
+        return;
+    }
+    try {
+        writeResult(result.text);
+    } catch (const std::bad_alloc& error) {
+        cancel();
+        fail(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void ConversionRun::writeResult(const QString& text) {
+    replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
+    connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
+        if (feedback_ && total > 0)
+            feedback_->SetProgress(kConvertingShare + (1 - kConvertingShare) * static_cast<double>(written) / total);
+    });
+    connect(replacement_.get(), &TextReplacement::finished, this, [this] {
+        // As after setPlainText(): the cursor and the view at the start.
+        target_.moveCursor(QTextCursor::Start);
+        finish();
+    });
+    replacement_->Start();
+}
+
+void ConversionRun::cancel() {
+    if (finished_) return;
+    if (replacement_) {
+        replacement_->Cancel();
+        finish();
+    } else {
+        // The worker stops at its next batch; onConverted() then finishes.
+        worker_.cancel();
+    }
+}
+
+void ConversionRun::fail(const QString& error) {
+    // The window is usable again while the error box shows.
+    finish();
+    ShowErrorBox(error);
+}
+
+void ConversionRun::finish() {
+    if (finished_) return;
+    finished_ = true;
+    source_.setReadOnly(sourceWasReadOnly_);
+    target_.setReadOnly(targetWasReadOnly_);
+    if (feedback_) {
+        feedback_->Dismiss();
+        // Deleted from the event loop: this may run inside a signal of the
+        // feedback's dialog.
+        feedback_.release()->deleteLater();
+    }
+    emit finished();
+}

@@ -1,0 +1,75 @@
+// One Encode or Decode: the lines of the source box are converted and the
+// results written to the target box as one undo step. A short text is done at
+// once; a longer one is converted on a worker thread and written over several
+// turns of the event loop, behind a busy cursor and a progress dialog whose
+// Cancel leaves the target box as it was.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+
+class BusyFeedback;
+class QPlainTextEdit;
+class QWidget;
+class TextReplacement;
+
+class ConversionRun : public QObject {
+    Q_OBJECT
+
+public:
+    using Lines = std::vector<std::u16string>;
+    // Converts lines, one result per line; called from a worker thread.
+    using LineConversion = std::function<Lines(const Lines&)>;
+
+    // Source texts up to this many units are converted on the window's
+    // thread without a worker (a few milliseconds of work).
+    static constexpr qsizetype kInlineUnits = qsizetype{1} << 16;
+
+    // Outcome of the conversion: the target box's new text, or the text of
+    // the error that stopped it.
+    struct Result {
+        QString text;
+        QString error;
+    };
+
+    // `busyLabel`: the dialog's text, e.g. "正在加密…". Both boxes stay
+    // read-only while the run lasts, so that nothing edits them under it.
+    ConversionRun(QPlainTextEdit& source, QPlainTextEdit& target, LineConversion convert, QString busyLabel,
+                  QWidget& window);
+    // Cancels the worker and waits for it; what was written stays.
+    ~ConversionRun() override;
+
+    // Runs to the end at once for a short text; otherwise returns and goes on
+    // from the event loop. finished() follows in either case, also after
+    // Cancel or an error (shown in the application's error box).
+    void Start();
+
+signals:
+    void finished();
+
+private:
+    void startWorker(const QString& sourceText);
+    void onConverted();
+    void writeResult(const QString& text);
+    void cancel();
+    void fail(const QString& error);
+    void finish();
+
+    QPlainTextEdit& source_;
+    QPlainTextEdit& target_;
+    LineConversion convert_;
+    QString busyLabel_;
+    QWidget& window_;
+    bool sourceWasReadOnly_ = false;
+    bool targetWasReadOnly_ = false;
+    bool finished_ = false;
+    std::unique_ptr<BusyFeedback> feedback_;
+    QFutureWatcher<Result> worker_;
+    std::unique_ptr<TextReplacement> replacement_;
+};

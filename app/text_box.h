@@ -1,0 +1,45 @@
+// The window's multi-line text box: a QPlainTextEdit whose large pastes go in
+// over several turns of the event loop, behind a progress dialog with Cancel,
+// instead of freezing the window for seconds.
+#pragma once
+
+#include <memory>
+
+#include <QPlainTextEdit>
+#include <QString>
+
+class BusyFeedback;
+class QMimeData;
+class TextReplacement;
+
+class TTextBox : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    // Pastes up to this many units go in at once, as the toolkit does it
+    // (a few milliseconds).
+    static constexpr qsizetype kInlinePasteUnits = qsizetype{1} << 18;
+
+    explicit TTextBox(QWidget* parent = nullptr);
+    ~TTextBox() override;
+
+    // Whether a large paste is still going in; the box is read-only meanwhile.
+    bool IsPasting() const { return paste_ != nullptr; }
+
+signals:
+    // A large paste has gone in completely, or was canceled and taken back.
+    void pasteFinished();
+
+protected:
+    // The same text as the toolkit's paste, unit for unit and as one undo
+    // step, but over several turns of the event loop for a large text.
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void pasteInSlices(QString text);
+    void endPaste();
+
+    std::unique_ptr<TextReplacement> paste_;
+    std::unique_ptr<BusyFeedback> feedback_;
+    bool wasReadOnly_ = false;
+};

@@ -1,0 +1,87 @@
+#include "text_replacement.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QChar>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
+    QTextCursor cursor(box.document());
+    cursor.select(QTextCursor::Document);
+    // insertText() removes the selection and inserts in one edit block.
+    cursor.insertText(text);
+    box.moveCursor(QTextCursor::Start);
+}
+
+TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits)
+    : cursor_(range), oldText_(range), text_(std::move(text)), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
+    // Inserting at the start of the old text moves that text, and the
+    // selection of oldText_ with it, behind the new one.
+    cursor_.setPosition(range.selectionStart());
+    nextTurn_.setSingleShot(true);
+    nextTurn_.setInterval(0);
+    nextTurn_.callOnTimeout(this, &TextReplacement::writeForOneTurn);
+}
+
+void TextReplacement::Start() {
+    if (started_) return;
+    started_ = true;
+    undoStepsBefore_ = cursor_.document()->availableUndoSteps();
+    writeForOneTurn();
+}
+
+void TextReplacement::Cancel() {
+    if (!started_ || finished_) return;
+    nextTurn_.stop();
+    finished_ = true;
+    QTextDocument& document = *cursor_.document();
+    // All turns form the document's last edit block; nothing else edits the
+    // box while they go in.
+    if (document.availableUndoSteps() > undoStepsBefore_) {
+        document.undo();
+        document.clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+}
+
+qsizetype TextReplacement::pieceEnd() const {
+    const qsizetype nominalEnd = written_ + pieceUnits_;
+    if (nominalEnd >= text_.size()) return text_.size();
+    const qsizetype lastBreak = QStringView(text_).sliced(written_, pieceUnits_).lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak >= 0) return written_ + lastBreak + 1;
+    // A line longer than a piece: cut inside it, but keep CR LF (one line
+    // break to the box) and surrogate pairs together.
+    const QChar last = text_.at(nominalEnd - 1);
+    return (last == QLatin1Char('\r') || last.isHighSurrogate()) ? nominalEnd + 1 : nominalEnd;
+}
+
+void TextReplacement::writeForOneTurn() {
+    QElapsedTimer turn;
+    turn.start();
+    if (written_ == 0) {
+        cursor_.beginEditBlock();
+    } else {
+        cursor_.joinPreviousEditBlock();
+    }
+    do {
+        const qsizetype end = pieceEnd();
+        // insertText() needs a QString; a piece of a shared text is copied once.
+        cursor_.insertText(end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
+        written_ = end;
+    } while (written_ < text_.size() && turn.elapsed() < kTurnMs);
+    if (written_ == text_.size()) oldText_.removeSelectedText();
+    // The box lays out and shows what the turn inserted.
+    cursor_.endEditBlock();
+
+    if (written_ == text_.size()) {
+        finished_ = true;
+        emit progressed(written_, text_.size());
+        emit finished();
+        return;
+    }
+    nextTurn_.start();
+    // Last: a receiver may cancel from here.
+    emit progressed(written_, text_.size());
+}

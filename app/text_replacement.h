@@ -1,0 +1,67 @@
+// Replaces text in a document as one undo step: at once for a box's whole
+// text, or piece by piece over several turns of the event loop, so that the
+// window keeps painting and answering while millions of lines go in.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTextCursor>
+#include <QTimer>
+
+class QPlainTextEdit;
+
+// Replaces the whole text of the box in one edit that one undo takes back,
+// and leaves the cursor at the start as setPlainText() does.
+void ReplaceBoxText(QPlainTextEdit& box, const QString& text);
+
+class TextReplacement : public QObject {
+    Q_OBJECT
+
+public:
+    // Units inserted at a time: a few milliseconds of the toolkit's work.
+    static constexpr qsizetype kDefaultPieceUnits = qsizetype{1} << 18;
+    // How long one turn of the event loop goes on inserting pieces before
+    // the window gets to paint and take input again.
+    static constexpr int kTurnMs = 40;
+
+    // Replaces the selection of `range` (or inserts at its position) with
+    // `text`. A piece ends after a line break where it can, and never between
+    // CR and LF or inside a surrogate pair. The pieces go in before the old
+    // text, which the last turn removes: Cancel then has only the new text to
+    // take out, however large the old one is.
+    TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits);
+
+    // Writes the first turn's pieces now and the others on later turns of
+    // the event loop; finished() follows the last turn, also when it is the
+    // first.
+    void Start();
+
+    // Stops, and undoes what was written: the document holds its text from
+    // before Start() again, and nothing of this replacement is left to redo.
+    void Cancel();
+
+    bool IsFinished() const { return finished_; }
+    // Just after the text written so far.
+    QTextCursor EndCursor() const { return cursor_; }
+
+signals:
+    void progressed(qsizetype written, qsizetype total);
+    void finished();
+
+private:
+    void writeForOneTurn();
+    qsizetype pieceEnd() const;
+
+    // Where the next piece goes, and the text that the replacement replaces.
+    QTextCursor cursor_;
+    QTextCursor oldText_;
+    QString text_;
+    qsizetype pieceUnits_;
+    qsizetype written_ = 0;
+    // Undo commands of the document before the first turn: more afterwards
+    // means that this replacement changed the text.
+    int undoStepsBefore_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+    QTimer nextTurn_;
+};

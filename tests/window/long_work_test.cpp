@@ -1,0 +1,505 @@
+// Undo after the window's own edits, and long work: the progress dialog and
+// its Cancel, clicks while a run lasts, large pastes, and errors of the
+// conversion shown in the application's error box.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTest>
+#include <QTextDocument>
+
+#include "Unit1.h"
+#include "application.h"
+#include "box_lines.h"
+#include "box_text.h"
+#include "conversion/conversion.h"
+#include "text_replacement.h"
+
+using Lines = std::vector<std::u16string>;
+
+namespace {
+
+// Units that a careless copy loses or changes: U+0000, U+00A0, U+2028 and
+// lone surrogates, over several lines with an empty one and no final break.
+const QString kTrickyText = Units({u'a', 0x0000, 0x00A0, u'b', u'\n', 0x2028, 0xD800, u'\n', u'\n', 0xDC00, 0x4E2D});
+// Escaped lines whose decoding holds the same kind of units.
+const QString kTrickyEscaped = QStringLiteral("%u4E2D%00%A0\n%uD800x\n\n%u2028");
+
+// `count` copies of `line`, each followed by a line break.
+QString RepeatedLines(const QString& line, int count) {
+    QString text;
+    text.reserve((line.size() + 1) * count);
+    for (int i = 0; i < count; ++i) text.append(line).append(QLatin1Char('\n'));
+    return text;
+}
+
+// Enough lines that Encode and Decode go to the worker thread and write
+// their result in several pieces.
+QString LargeText() { return RepeatedLines(QStringLiteral("中文abc"), 60000); }
+QString LargeEscapedText() { return RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 60000); }
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+enum class Edit { DoubleClickMemo1, Encode, Decode };
+enum class UndoBy { CtrlZ, ContextMenu };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(UndoBy)
+
+class LongWorkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void undoTakesBackTheWholeEdit_data();
+    void undoTakesBackTheWholeEdit();
+    void longRunShowsProgressAndCancelRestores_data();
+    void longRunShowsProgressAndCancelRestores();
+    void cancelWhileWritingRestoresTheBox_data();
+    void cancelWhileWritingRestoresTheBox();
+    void clicksDuringRunStartNothing_data();
+    void clicksDuringRunStartNothing();
+    void largePasteMatchesTheToolkitsPaste_data();
+    void largePasteMatchesTheToolkitsPaste();
+    void pieceBoundariesKeepTheText_data();
+    void pieceBoundariesKeepTheText();
+    void conversionErrorShownInErrorBox_data();
+    void conversionErrorShownInErrorBox();
+    void closingDuringLongWork_data();
+    void closingDuringLongWork();
+
+private:
+    TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
+    QPushButton* buttonOf(Edit edit) const { return edit == Edit::Encode ? form_->Button3 : form_->Button6; }
+    // Waits until no Encode, Decode or paste runs and the dialog is gone.
+    bool waitUntilIdle() const;
+
+    std::unique_ptr<TForm1> form_;
+};
+
+void LongWorkTest::init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void LongWorkTest::cleanup() {
+    form_.reset();
+    // Deferred deletions of the runs and dialogs of this test.
+    QTest::qWait(1);
+}
+
+bool LongWorkTest::waitUntilIdle() const {
+    return QTest::qWaitFor([this] { return !form_->IsBusy() && !form_->findChild<QProgressDialog*>(); }, 60000);
+}
+
+void LongWorkTest::undoTakesBackTheWholeEdit_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<UndoBy>("undoBy");
+    QTest::addColumn<QString>("memo1");
+    QTest::addColumn<QString>("memo2");
+    for (UndoBy undoBy : {UndoBy::CtrlZ, UndoBy::ContextMenu}) {
+        const char* how = undoBy == UndoBy::CtrlZ ? "Ctrl+Z" : "menu";
+        QTest::addRow("double-click, %s", how) << Edit::DoubleClickMemo1 << undoBy << kTrickyText << kTrickyEscaped;
+        QTest::addRow("Encode, %s", how) << Edit::Encode << undoBy << kTrickyText << kTrickyEscaped;
+        QTest::addRow("Decode, %s", how) << Edit::Decode << undoBy << kTrickyText << kTrickyEscaped;
+        QTest::addRow("double-click on 60000 lines, %s", how)
+            << Edit::DoubleClickMemo1 << undoBy << LargeText() << kTrickyEscaped;
+        QTest::addRow("Encode of 60000 lines, %s", how) << Edit::Encode << undoBy << LargeText() << kTrickyEscaped;
+        QTest::addRow("Decode of 60000 lines, %s", how)
+            << Edit::Decode << undoBy << kTrickyText << LargeEscapedText();
+    }
+}
+
+void LongWorkTest::undoTakesBackTheWholeEdit() {
+    QFETCH(Edit, edit);
+    QFETCH(UndoBy, undoBy);
+    QFETCH(QString, memo1);
+    QFETCH(QString, memo2);
+    form_->Memo1->setPlainText(memo1);
+    form_->Memo2->setPlainText(memo2);
+    TTextBox* target = edit == Edit::DoubleClickMemo1 ? form_->Memo1 : targetOf(edit);
+    const QString before = RawBoxText(target);
+
+    if (edit == Edit::DoubleClickMemo1) {
+        QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    } else {
+        QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
+    }
+    QVERIFY(waitUntilIdle());
+    const QString after = RawBoxText(target);
+    QVERIFY(after != before);
+
+    if (undoBy == UndoBy::CtrlZ) {
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        const std::unique_ptr<QMenu> menu(target->createStandardContextMenu());
+        auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
+        QVERIFY(undo);
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+    }
+    QCOMPARE(RawBoxText(target), before);
+
+    // Redo brings the whole result back.
+    target->redo();
+    QCOMPARE(RawBoxText(target), after);
+}
+
+void LongWorkTest::longRunShowsProgressAndCancelRestores_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Encode") << Edit::Encode << QStringLiteral("正在加密…");
+    QTest::newRow("Decode") << Edit::Decode << QStringLiteral("正在解密…");
+}
+
+// A conversion that takes its time: the dialog must come up, and its Cancel
+// must leave the target box and its undo history as they were.
+void LongWorkTest::longRunShowsProgressAndCancelRestores() {
+    QFETCH(Edit, edit);
+    QFETCH(QString, label);
+    auto slowly = [](const Lines& lines) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return Lines(lines.size(), u"x");
+    };
+    form_->SetConverters([slowly](const Lines& lines, conversion::EscapeMode) { return slowly(lines); }, slowly);
+    // 16 batches of lines: four seconds, far longer than the dialog's delay.
+    const QString source = RepeatedLines(QStringLiteral("ab"), 16 * 8192);
+    (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
+    TTextBox* target = targetOf(edit);
+    PasteIntoBox(target, kTrickyText);
+    const int undoSteps = target->document()->availableUndoSteps();
+
+    QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
+    QVERIFY(form_->IsBusy());
+    QVERIFY(form_->Memo1->isReadOnly());
+    QVERIFY(form_->Memo2->isReadOnly());
+    QVERIFY(QApplication::overrideCursor());
+
+    QProgressDialog* dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        dialog = form_->findChild<QProgressDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+    QCOMPARE(dialog->labelText(), label);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->font(), form_->font());
+    auto* cancel = dialog->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(target), kTrickyText);
+    QCOMPARE(target->document()->availableUndoSteps(), undoSteps);
+    QVERIFY(!target->document()->isRedoAvailable());
+    QVERIFY(!form_->Memo1->isReadOnly());
+    QVERIFY(!form_->Memo2->isReadOnly());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(form_->StatusBar1->currentMessage().isEmpty());
+
+    // The next run goes through.
+    form_->SetConverters(conversion::EncodeLines, conversion::DecodeLines);
+    (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(QStringLiteral("%u4E2D"));
+    QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(BoxLines(*target), Lines{edit == Edit::Encode ? u"%25u4E2D" : u"中"});
+}
+
+void LongWorkTest::cancelWhileWritingRestoresTheBox_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("Encode") << "Encode";
+    QTest::newRow("Decode") << "Decode";
+    QTest::newRow("paste into Memo1") << "Paste";
+}
+
+// Cancel between two turns of writing takes back what was written.
+void LongWorkTest::cancelWhileWritingRestoresTheBox() {
+    QFETCH(QString, what);
+    // Results that take the toolkit far longer than one turn to insert.
+    form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("中文abc"), 200000));
+    form_->Memo2->setPlainText(RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
+    TTextBox* target = what == QStringLiteral("Encode") ? form_->Memo2 : form_->Memo1;
+    PasteIntoBox(target, kTrickyText);
+    const int undoSteps = target->document()->availableUndoSteps();
+
+    if (what == QStringLiteral("Encode")) {
+        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    } else if (what == QStringLiteral("Decode")) {
+        QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    } else {
+        PasteIntoBox(target, RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
+    }
+    QVERIFY(form_->IsBusy());
+    auto* dialog = form_->findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    auto* cancel = dialog->findChild<QPushButton*>();
+    PaintCounter painted;
+    target->viewport()->installEventFilter(&painted);
+    bool canceled = false;
+    // Press Cancel once part of the result is in and the box has shown it:
+    // it repaints between two turns of writing.
+    connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [&] {
+        if (canceled || painted.paints == 0 || RawBoxText(target) == kTrickyText) return;
+        canceled = true;
+        cancel->click();
+    });
+    QVERIFY(waitUntilIdle());
+    QVERIFY(canceled);
+    QCOMPARE(RawBoxText(target), kTrickyText);
+    QCOMPARE(target->document()->availableUndoSteps(), undoSteps);
+    QVERIFY(!target->document()->isRedoAvailable());
+    QVERIFY(!target->isReadOnly());
+}
+
+void LongWorkTest::clicksDuringRunStartNothing_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("encodeRuns");
+    QTest::addColumn<int>("decodeRuns");
+    QTest::newRow("Encode three times") << QStringList{"Button3", "Button3", "Button3"} << 1 << 0;
+    QTest::newRow("Encode, then Decode") << QStringList{"Button3", "Button6", "Button6"} << 1 << 0;
+    QTest::newRow("Decode, then Encode") << QStringList{"Button6", "Button3", "Button6"} << 0 << 1;
+    QTest::newRow("Encode, then double-click in Memo1") << QStringList{"Button3", "Memo1"} << 1 << 0;
+}
+
+void LongWorkTest::clicksDuringRunStartNothing() {
+    QFETCH(QStringList, clicks);
+    QFETCH(int, encodeRuns);
+    QFETCH(int, decodeRuns);
+    constexpr int kLines = 6 * 8192;
+    // Counts the lines handed to each conversion: a run that started at all
+    // shows, and a whole run converts every line once.
+    auto encoded = std::make_shared<std::atomic<int>>(0);
+    auto decoded = std::make_shared<std::atomic<int>>(0);
+    auto counting = [](std::shared_ptr<std::atomic<int>> counter) {
+        return [counter](const Lines& lines) {
+            *counter += static_cast<int>(lines.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return lines;
+        };
+    };
+    form_->SetConverters([f = counting(encoded)](const Lines& lines, conversion::EscapeMode) { return f(lines); },
+                         counting(decoded));
+    const QString source = RepeatedLines(QStringLiteral("ab"), kLines);
+    form_->Memo1->setPlainText(source);
+    form_->Memo2->setPlainText(source);
+
+    for (const QString& name : clicks) {
+        if (name == QStringLiteral("Memo1")) {
+            QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        } else {
+            QTest::mouseClick(form_->findChild<QPushButton*>(name), Qt::LeftButton);
+        }
+        QVERIFY(form_->IsBusy());
+    }
+    QVERIFY(waitUntilIdle());
+    QTest::qWait(50);  // anything queued would start now
+    QVERIFY(!form_->IsBusy());
+    QCOMPARE(encoded->load(), encodeRuns * kLines);
+    QCOMPARE(decoded->load(), decodeRuns * kLines);
+    QCOMPARE(RawBoxText(form_->Memo1), source);
+    QCOMPARE(RawBoxText(form_->Memo2), source);
+}
+
+void LongWorkTest::largePasteMatchesTheToolkitsPaste_data() {
+    QTest::addColumn<QString>("text");
+    constexpr qsizetype kPiece = TextReplacement::kDefaultPieceUnits;
+    QTest::newRow("40000 lines") << RepeatedLines(QStringLiteral("中文 abc"), 40000);
+    QTest::newRow("CR LF, CR and U+2029 breaks")
+        << RepeatedLines(QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator) + QStringLiteral("d 0123456789"),
+                         15000);
+    QTest::newRow("tricky units") << RepeatedLines(kTrickyText, 25000);
+    QTest::newRow("CR LF across the first piece's end")
+        << QString(kPiece - 1, QLatin1Char('a')) + QStringLiteral("\r\nb\r\n") + QString(kPiece, QLatin1Char('c'));
+    QTest::newRow("surrogate pair across the first piece's end")
+        << QString(kPiece - 1, QLatin1Char('a')) + Units({0xD83D, 0xDE00}) + QString(kPiece, QLatin1Char('c'));
+    QTest::newRow("one line longer than a piece") << QString(kPiece + 5, QChar(0x4E2D));
+    QTest::newRow("no final line break") << RepeatedLines(QStringLiteral("xy"), 90000) + QStringLiteral("end");
+}
+
+// Sliced or not, a paste leaves the same units in the box as the toolkit's
+// own paste, replaces the selection, and one undo takes it back.
+void LongWorkTest::largePasteMatchesTheToolkitsPaste() {
+    QFETCH(QString, text);
+    QVERIFY(text.size() > TTextBox::kInlinePasteUnits);
+    QPlainTextEdit reference;
+    for (QPlainTextEdit* box : {static_cast<QPlainTextEdit*>(form_->Memo1), &reference}) {
+        box->setPlainText(kTrickyText);
+        QTextCursor selection = box->textCursor();
+        selection.setPosition(2);
+        selection.setPosition(6, QTextCursor::KeepAnchor);
+        box->setTextCursor(selection);
+    }
+    QGuiApplication::clipboard()->setText(text);
+    reference.paste();
+    form_->Memo1->paste();
+    QVERIFY(waitUntilIdle());
+
+    QCOMPARE(form_->Memo1->document()->toRawText(), reference.document()->toRawText());
+    QCOMPARE(form_->Memo1->textCursor().position(), reference.textCursor().position());
+    QVERIFY(!form_->Memo1->isReadOnly());
+    QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(RawBoxText(form_->Memo1), kTrickyText);
+}
+
+void LongWorkTest::pieceBoundariesKeepTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("pieceUnits");
+    QTest::newRow("one unit per piece") << QStringLiteral("a\r\nb\rc\n\nd") + Units({0xD83D, 0xDE00, 0}) << qsizetype{1};
+    QTest::newRow("CR LF at every cut") << QStringLiteral("ab\r\ncd\r\nef\r\n") << qsizetype{3};
+    QTest::newRow("pairs at every cut") << Units({u'a', 0xD83D, 0xDE00, u'b', 0xD83D, 0xDE00, u'\n'}) << qsizetype{2};
+    QTest::newRow("lone surrogates") << Units({0xD800, 0xD800, 0xDC00, 0xDC00, u'\n', 0xDBFF}) << qsizetype{1};
+    QTest::newRow("empty text") << QString() << qsizetype{1};
+}
+
+// The replacement piece by piece inserts what one insertText() of the whole
+// text inserts, whatever the piece size.
+void LongWorkTest::pieceBoundariesKeepTheText() {
+    QFETCH(QString, text);
+    QFETCH(qsizetype, pieceUnits);
+    QTextDocument inPieces, whole;
+    for (QTextDocument* document : {&inPieces, &whole}) document->setPlainText(kTrickyText);
+    QTextCursor wholeCursor(&whole);
+    wholeCursor.setPosition(1);
+    wholeCursor.setPosition(4, QTextCursor::KeepAnchor);
+    wholeCursor.insertText(text);
+
+    QTextCursor range(&inPieces);
+    range.setPosition(1);
+    range.setPosition(4, QTextCursor::KeepAnchor);
+    TextReplacement replacement(range, text, pieceUnits);
+    replacement.Start();
+    QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
+    QCOMPARE(inPieces.toRawText(), whole.toRawText());
+    QCOMPARE(replacement.EndCursor().position(), wholeCursor.position());
+    inPieces.undo();
+    QCOMPARE(inPieces.toRawText(), QTextDocument(kTrickyText).toRawText());
+}
+
+void LongWorkTest::conversionErrorShownInErrorBox_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Encode runs out of memory") << Edit::Encode << QStringLiteral("中") << "std::bad_alloc";
+    QTest::newRow("Encode of 60000 lines runs out of memory") << Edit::Encode << LargeText() << "std::bad_alloc";
+    QTest::newRow("Decode meets a line too long") << Edit::Decode << QStringLiteral("%u4E2D") << "line too long";
+    QTest::newRow("Decode of 60000 lines meets a line too long")
+        << Edit::Decode << LargeEscapedText() << "line too long";
+}
+
+void LongWorkTest::conversionErrorShownInErrorBox() {
+    QFETCH(Edit, edit);
+    QFETCH(QString, source);
+    QFETCH(QString, message);
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    auto shown = std::make_shared<QStringList>();
+    // The error box comes after the run has ended: the window is usable
+    // while it shows.
+    auto busyWhenShown = std::make_shared<bool>(false);
+    const QPointer<TForm1> form(form_.get());
+    app->SetErrorReporter([shown, busyWhenShown, form](const QString& caption, const QString& text) {
+        *shown << caption << text;
+        *busyWhenShown = !form || form->IsBusy() || form->Memo1->isReadOnly() || form->Memo2->isReadOnly() ||
+                         QApplication::overrideCursor() != nullptr;
+    });
+    form_->SetConverters([](const Lines&, conversion::EscapeMode) -> Lines { throw std::bad_alloc(); },
+                         [](const Lines&) -> Lines { throw std::length_error("line too long"); });
+    TTextBox* target = targetOf(edit);
+    (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
+    PasteIntoBox(target, kTrickyText);
+
+    QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(*shown, (QStringList{QStringLiteral("Ostrevin"), message}));
+    QVERIFY(!*busyWhenShown);
+    QCOMPARE(RawBoxText(target), kTrickyText);
+    QVERIFY(form_->isVisible());
+    QVERIFY(!target->isReadOnly());
+
+    // The window goes on with the next click.
+    form_->SetConverters(conversion::EncodeLines, conversion::DecodeLines);
+    (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(QStringLiteral("%u4E2D"));
+    QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(BoxLines(*target), Lines{edit == Edit::Encode ? u"%25u4E2D" : u"中"});
+    QCOMPARE(shown->size(), 2);
+}
+
+void LongWorkTest::closingDuringLongWork_data() {
+    QTest::addColumn<bool>("paste");
+    QTest::newRow("Encode") << false;
+    QTest::newRow("paste") << true;
+}
+
+// The window goes while the worker converts or the pieces go in: nothing is
+// left running and the busy cursor goes too.
+void LongWorkTest::closingDuringLongWork() {
+    QFETCH(bool, paste);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    form_->SetConverters(
+        [started, done](const Lines& lines, conversion::EscapeMode) {
+            *started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            *done = true;
+            return lines;
+        },
+        conversion::DecodeLines);
+    if (paste) {
+        // Far more than one turn of writing.
+        PasteIntoBox(form_->Memo1, RepeatedLines(QStringLiteral("中文abc"), 300000));
+    } else {
+        form_->Memo1->setPlainText(LargeText());
+        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return started->load(); }));
+    }
+    QVERIFY(form_->IsBusy());
+    QVERIFY(QApplication::overrideCursor());
+
+    form_.reset();
+    // The window waited for the worker: nothing runs on after it.
+    QCOMPARE(done->load(), !paste);
+    QTest::qWait(1);
+    QVERIFY(!QApplication::overrideCursor());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.cbegin(), windows.cend(), [](QWidget* widget) { return widget->isVisible(); }));
+}
+
+int main(int argc, char* argv[]) {
+    TApplication app(argc, argv);
+    LongWorkTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "long_work_test.moc"
