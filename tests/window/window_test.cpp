@@ -382,7 +382,7 @@ void WindowTest::frameMarkersBreakLines() {
     QFETCH(bool, decode);
     QFETCH(QString, source);
     QFETCH(Lines, target);
-    pasteIntoBox(decode ? form_->Memo2 : form_->Memo1, source);
+    PasteIntoBox(decode ? form_->Memo2 : form_->Memo1, source);
     QTest::mouseClick(decode ? form_->Button6 : form_->Button3, Qt::LeftButton);
     QCOMPARE(BoxLines(*(decode ? form_->Memo1 : form_->Memo2)), target);
 }
