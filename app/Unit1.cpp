@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "box_lines.h"
+#include "long_line_view.h"
 #include "conversion/conversion.h"
 
 QString SoftCode;
@@ -145,6 +146,9 @@ void TForm1::createConversionPage() {
 
     GroupBox2 = CreateGroupBox(TabSheet1, "GroupBox2", QRect(0, 256, 597, 215));
     Memo2 = CreateTextBox(GroupBox2, "Memo2", QRect(2, 15, 593, 198));
+
+    KeepLongLinesUsable(*Memo1);
+    KeepLongLinesUsable(*Memo2);
 }
 
 void TForm1::createAboutPage() {

@@ -1,0 +1,68 @@
+#include "long_line_view.h"
+
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace {
+
+// From this length on a line keeps its shaped glyphs between repaints; the
+// toolkit otherwise drops them after every layout and every paint. Shorter
+// lines shape in well under a millisecond.
+constexpr int kCachedLayoutUnits = 4096;
+
+bool TooLongToScroll(const QTextBlock& block) {
+    return block.length() - 1 > kLongestScrolledLine;  // length() counts the line break
+}
+
+class LongLineWatcher : public QObject {
+public:
+    explicit LongLineWatcher(QPlainTextEdit& box) : QObject(&box), box_(box) {
+        // Used only while the box wraps. Anywhere, not at word boundaries: the
+        // toolkit looks for a word boundary from each row to the end of the
+        // line, which takes minutes on an escaped line without spaces.
+        box_.setWordWrapMode(QTextOption::WrapAnywhere);
+        connect(box_.document(), &QTextDocument::contentsChange, this, &LongLineWatcher::onContentsChange);
+        onContentsChange(0, 0, box_.document()->characterCount());
+    }
+
+private:
+    // The document emits this before its layout sees the change, so a changed
+    // long line is laid out once, with its glyphs kept and in the display it
+    // needs.
+    void onContentsChange(int from, int /*charsRemoved*/, int charsAdded) {
+        bool tooLong = false;
+        for (QTextBlock block = box_.document()->findBlock(from);
+             block.isValid() && block.position() <= from + charsAdded; block = block.next()) {
+            if (block.length() > kCachedLayoutUnits) block.layout()->setCacheEnabled(true);
+            tooLong = tooLong || TooLongToScroll(block);
+        }
+        // The change may have shortened or removed the line that made the box
+        // wrap: only then are the other lines looked at.
+        if (wrapped_ && !tooLong) tooLong = anyLineTooLong();
+        setWrapped(tooLong);
+    }
+
+    bool anyLineTooLong() const {
+        for (QTextBlock block = box_.document()->begin(); block.isValid(); block = block.next()) {
+            if (TooLongToScroll(block)) return true;
+        }
+        return false;
+    }
+
+    void setWrapped(bool wrapped) {
+        if (wrapped == wrapped_) return;
+        wrapped_ = wrapped;
+        box_.setLineWrapMode(wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+
+    QPlainTextEdit& box_;
+    bool wrapped_ = false;
+};
+
+}  // namespace
+
+void KeepLongLinesUsable(QPlainTextEdit& box) { new LongLineWatcher(box); }
