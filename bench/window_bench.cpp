@@ -207,23 +207,24 @@ void CursorToMiddleOfFirstLine(QPlainTextEdit& box) {
     box.ensureCursorVisible();
 }
 
-// What one blink of the text cursor costs: the repaint of the cursor's
-// rectangle (average of several).
-double BlinkRepaintMilliseconds(QPlainTextEdit& box) {
-    constexpr int kBlinks = 6;
+// One full repaint of the box with the text cursor in the middle of its first
+// line: what a click, a key or scrolling costs beyond the edit, and at most
+// what a blink of the cursor costs (it repaints the cursor's row).
+double RepaintMilliseconds(QPlainTextEdit& box) {
+    constexpr int kRepaints = 6;
     CursorToMiddleOfFirstLine(box);
     box.viewport()->repaint();
-    const QRect cursorArea = box.cursorRect().adjusted(-2, -2, 2, 2);
     return Milliseconds([&] {
-               for (int i = 0; i < kBlinks; ++i) box.viewport()->repaint(cursorArea);
+               for (int i = 0; i < kRepaints; ++i) box.viewport()->repaint();
            }) /
-           kBlinks;
+           kRepaints;
 }
 
-// The share of a core an idle window spends on blinking a cursor of this cost.
-double IdlePercent(double blinkMilliseconds) {
+// The share of a core an idle window spends at most on blinking the cursor
+// (on and off each cursor flash time) in a box of this repaint cost.
+double IdlePercent(double repaintMilliseconds) {
     const double blinksPerSecond = 2000.0 / std::max(QApplication::cursorFlashTime(), 1);
-    return blinkMilliseconds * blinksPerSecond / 10.0;
+    return repaintMilliseconds * blinksPerSecond / 10.0;
 }
 
 void SendKey(QWidget& target, int key, const QString& text) {
@@ -265,8 +266,8 @@ int PrintTableRow(const TableInput& input) {
     });
     const double peakMegabytes = static_cast<double>(bench::PeakResidentBytes()) / (1 << 20);
 
-    const double blink1 = BlinkRepaintMilliseconds(*form.Memo1);
-    const double blink2 = BlinkRepaintMilliseconds(*form.Memo2);
+    const double repaint1 = RepaintMilliseconds(*form.Memo1);
+    const double repaint2 = RepaintMilliseconds(*form.Memo2);
     CursorToMiddleOfFirstLine(*form.Memo1);
     DrawNow(form);
     const double key = Milliseconds([&] {
@@ -287,20 +288,21 @@ int PrintTableRow(const TableInput& input) {
     plain.setPlainText(pasted);
     plain.show();
     DrawNow(plain);
-    const double plainBlink = BlinkRepaintMilliseconds(plain);
+    const double plainRepaint = RepaintMilliseconds(plain);
 
     std::printf("%-18s %8.0f %8.0f %8.0f %7.0f MB %9.2f %9.2f %7.1f%% %9.2f %8.0f %8.0f\n", input.name, paste, encode,
-                decode, peakMegabytes, blink1, blink2, IdlePercent(std::max(blink1, blink2)), plainBlink, key,
+                decode, peakMegabytes, repaint1, repaint2, IdlePercent(std::max(repaint1, repaint2)), plainRepaint, key,
                 click);
     std::fflush(stdout);
     return 0;
 }
 
 int PrintTable(const QString& program) {
-    std::printf("single runs, times in ms; blink: repaint of the text cursor in the middle of the first line;\n"
-                "idle: the larger blink as a share of a core; plain: blink of a bare NoWrap box with the paste\n");
+    std::printf("single runs, times in ms; peak: resident, from before the paste; repaint: the whole box, cursor\n"
+                "in the middle of its first line; idle: bound of the cursor blink's share of a core; plain: repaint of\n"
+                "a bare NoWrap box holding the paste; key: an x typed there in Memo1; click: a click into Memo2\n");
     std::printf("%-18s %8s %8s %8s %10s %9s %9s %8s %9s %8s %8s\n", "input", "paste", "Encode", "Decode", "peak",
-                "blink 1", "blink 2", "idle", "plain", "key 1", "click 2");
+                "repaint 1", "repaint 2", "idle", "plain", "key 1", "click 2");
     std::fflush(stdout);
     for (std::size_t i = 0; i < std::size(kTableInputs); ++i) {
         QProcess row;
