@@ -1,9 +1,13 @@
 #include "box_lines.h"
 
+#include <algorithm>
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include "long_line_view.h"
 
 std::vector<std::u16string> BoxLines(const QPlainTextEdit& box) {
     // Paragraph by paragraph: QTextBlock::text() keeps every unit, whereas
@@ -22,7 +26,11 @@ std::vector<std::u16string> BoxLines(const QPlainTextEdit& box) {
 
 void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) {
     std::size_t length = 0;
-    for (const std::u16string& line : lines) length += line.size() + 1;
+    std::size_t longest = 0;
+    for (const std::u16string& line : lines) {
+        length += line.size() + 1;
+        longest = std::max(longest, line.size());
+    }
 
     QString text;
     text.reserve(static_cast<qsizetype>(length));
@@ -30,6 +38,7 @@ void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) 
         text.append(QStringView(line));
         text.append(QLatin1Char('\n'));
     }
+    WrapBeforeLongLines(box, longest);
     // One setPlainText instead of an append per line: the document is laid
     // out once, which keeps a paste of many thousand lines fast.
     box.setPlainText(text);

@@ -1,5 +1,6 @@
 #include "long_line_view.h"
 
+#include <QMetaObject>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -40,29 +41,36 @@ private:
             if (block.length() > kCachedLayoutUnits) block.layout()->setCacheEnabled(true);
             tooLong = tooLong || TooLongToScroll(block);
         }
-        // The change may have shortened or removed the line that made the box
-        // wrap: only then are the other lines looked at.
-        if (wrapped_ && !tooLong) tooLong = anyLineTooLong();
-        setWrapped(tooLong);
-    }
-
-    bool anyLineTooLong() const {
-        for (QTextBlock block = box_.document()->begin(); block.isValid(); block = block.next()) {
-            if (TooLongToScroll(block)) return true;
+        if (tooLong) {
+            box_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        } else if (wrapped() && !unwrapQueued_) {
+            // The change may have shortened or removed the line that made the
+            // box wrap. Looked at once the event is handled: replacing the
+            // text empties the box first, and scrolling between the two
+            // changes would lay a new long line out twice.
+            unwrapQueued_ = true;
+            QMetaObject::invokeMethod(this, &LongLineWatcher::unwrapUnlessALineIsTooLong, Qt::QueuedConnection);
         }
-        return false;
     }
 
-    void setWrapped(bool wrapped) {
-        if (wrapped == wrapped_) return;
-        wrapped_ = wrapped;
-        box_.setLineWrapMode(wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    void unwrapUnlessALineIsTooLong() {
+        unwrapQueued_ = false;
+        for (QTextBlock block = box_.document()->begin(); block.isValid(); block = block.next()) {
+            if (TooLongToScroll(block)) return;
+        }
+        box_.setLineWrapMode(QPlainTextEdit::NoWrap);
     }
+
+    bool wrapped() const { return box_.lineWrapMode() != QPlainTextEdit::NoWrap; }
 
     QPlainTextEdit& box_;
-    bool wrapped_ = false;
+    bool unwrapQueued_ = false;
 };
 
 }  // namespace
 
 void KeepLongLinesUsable(QPlainTextEdit& box) { new LongLineWatcher(box); }
+
+void WrapBeforeLongLines(QPlainTextEdit& box, std::size_t longestLine) {
+    if (longestLine > static_cast<std::size_t>(kLongestScrolledLine)) box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}

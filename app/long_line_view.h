@@ -2,6 +2,8 @@
 // legible, when it holds lines of hundreds of thousands or millions of units.
 #pragma once
 
+#include <cstddef>
+
 class QPlainTextEdit;
 
 // The longest line, in UTF-16 units, that a box still shows on one line and
@@ -17,6 +19,13 @@ inline constexpr int kLongestScrolledLine = 50000;
 //   repaints, so that a repaint does not lay the whole line out again;
 // - while some line is longer than kLongestScrolledLine, the box wraps all
 //   its lines at its width instead of scrolling sideways, so that a repaint
-//   draws only the rows in view; once no such line is left it scrolls again.
+//   draws only the rows in view; once no such line is left it scrolls again
+//   (when the event that removed it has been handled).
 // The text itself is never changed.
 void KeepLongLinesUsable(QPlainTextEdit& box);
+
+// Wraps the box before text whose longest line has `longestLine` units is put
+// in, when that line is too long to scroll. Switched during the change
+// instead, the box lays such a line out twice: once to keep the cursor in
+// view as it switches, once for the change.
+void WrapBeforeLongLines(QPlainTextEdit& box, std::size_t longestLine);

@@ -487,11 +487,11 @@ void WindowTest::wrapsOnlyWhileALineIsTooLongToScroll() {
     for (QPlainTextEdit* box : {form_->Memo1, form_->Memo2}) {
         pasteIntoBox(box, text);
         if (key != 0) QTest::keyClick(box, Qt::Key(key));
-        QCOMPARE(box->lineWrapMode(), wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        QTRY_COMPARE(box->lineWrapMode(), wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         QCOMPARE(box->horizontalScrollBar()->maximum() > 0, !wraps && text.size() > 100);
 
         pasteIntoBox(box, kSample);
-        QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QTRY_COMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
     }
 }
 
