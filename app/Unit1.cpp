@@ -20,8 +20,8 @@
 #include <QUrl>
 
 #include "box_lines.h"
-#include "long_line_view.h"
 #include "conversion/conversion.h"
+#include "long_line_view.h"
 
 QString SoftCode;
 QString SoftTitle;
