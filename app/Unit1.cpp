@@ -27,6 +27,7 @@
 #include "conversion_run.h"
 #include "file_drop.h"
 #include "link_opener.h"
+#include "long_line_view.h"
 #include "quillbeck_version.h"
 #include "text_box.h"
 #include "text_replacement.h"
@@ -153,6 +154,9 @@ void TForm1::createConversionPage() {
 
     GroupBox2 = CreateGroupBox(TabSheet1, "GroupBox2", QRect(0, 256, 597, 215));
     Memo2 = CreateTextBox(GroupBox2, "Memo2", QRect(2, 15, 593, 198));
+
+    KeepLongLinesUsable(*Memo1);
+    KeepLongLinesUsable(*Memo2);
 }
 
 void TForm1::createAboutPage() {

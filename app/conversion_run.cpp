@@ -17,6 +17,7 @@
 #include "application.h"
 #include "box_lines.h"
 #include "busy_feedback.h"
+#include "long_line_view.h"
 #include "text_replacement.h"
 
 namespace {
@@ -138,6 +139,7 @@ void ConversionRun::onConverted() {
 }
 
 void ConversionRun::writeResult(const QString& text) {
+    WrapBeforeLongLines(target_, text);
     replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
     connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
         if (feedback_ && total > 0)

@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "busy_feedback.h"
+#include "long_line_view.h"
 #include "text_replacement.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -42,6 +43,7 @@ void TTextBox::pasteInSlices(QString text) {
     // Typing between two turns would land in the middle of the paste.
     setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
+    WrapBeforeLongLines(*this, text);
     paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));
     connect(paste_.get(), &TextReplacement::progressed, feedback_.get(),
             [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });

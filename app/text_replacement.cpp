@@ -8,7 +8,10 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "long_line_view.h"
+
 void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
+    WrapBeforeLongLines(box, text);
     QTextCursor cursor(box.document());
     cursor.select(QTextCursor::Document);
     // insertText() removes the selection and inserts in one edit block.

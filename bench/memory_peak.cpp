@@ -5,30 +5,16 @@
 // made, so that making it does not count.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "conversion/conversion.h"
 #include "corpus.h"
+#include "process_memory.h"
 
 namespace {
 
 constexpr std::size_t kInputBytes = 50u << 20;
 constexpr std::size_t kBytesPerLineGuess = 55;
-
-// The "VmHWM" (peak resident) or "VmRSS" line of /proc/self/status.
-std::size_t StatusBytes(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string name;
-    std::size_t kilobytes = 0;
-    while (status >> name) {
-        if (name == key + ":" && status >> kilobytes) return kilobytes * 1024;
-    }
-    return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace
 
@@ -42,13 +28,13 @@ int main(int argc, char** argv) {
     // lines, which gives about the same 50 MB.
     std::vector<std::u16string> input = bench::MixedLines(kInputBytes / kBytesPerLineGuess / (decode ? 4 : 1));
     if (decode) input = conversion::EncodeLines(input, conversion::EscapeMode::Percent);
-    ResetPeak();
-    const std::size_t before = StatusBytes("VmRSS");
+    bench::ResetPeakResident();
+    const std::size_t before = bench::ResidentBytes();
 
     const std::vector<std::u16string> output =
         decode ? conversion::DecodeLines(input) : conversion::EncodeLines(input, conversion::EscapeMode::Percent);
 
-    const std::size_t peak = StatusBytes("VmHWM");
+    const std::size_t peak = bench::PeakResidentBytes();
     const std::size_t inputBytes = bench::TextBytes(input), outputBytes = bench::TextBytes(output);
     std::printf("mode=%s\nlines=%zu\ninput_bytes=%zu\noutput_bytes=%zu\nresident_before=%zu\npeak=%zu\n",
                 decode ? "decode" : "encode", input.size(), inputBytes, outputBytes, before, peak);

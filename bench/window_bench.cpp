@@ -6,21 +6,36 @@
 //   window_bench            Google Benchmark cases for each part
 //   window_bench --ratio    the click against its floor, measured in
 //                           alternating rounds in one run
+//   window_bench --table    paste, Encode, Decode, peak memory, repaints, a
+//                           key and a click for 100,000 and 1,000,000 lines
+//                           and one line of 1 MB and of 10 MB, each input in
+//                           a process of its own (single runs)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtGlobal>
 
@@ -29,6 +44,7 @@
 #include "box_lines.h"
 #include "conversion/conversion.h"
 #include "corpus.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -174,12 +190,153 @@ int PrintRatios() {
     return 0;
 }
 
+
+// The inputs of the table, pasted into the upper box.
+struct TableInput {
+    const char* name;
+    Lines (*make)();
+};
+const TableInput kTableInputs[] = {
+    {"100,000 lines", [] { return bench::MixedLines(100000); }},
+    {"1,000,000 lines", [] { return bench::MixedLines(1000000); }},
+    {"one line of 1 MB", [] { return Lines{bench::OneLongLine(1 << 20)}; }},
+    {"one line of 10 MB", [] { return Lines{bench::OneLongLine(10 << 20)}; }},
+};
+
+// Paints whatever the last step left to paint, as the event loop would
+// before the window answers the next input.
+void DrawNow(QWidget& window) {
+    QCoreApplication::processEvents();
+    window.repaint();
+}
+
+// Puts the text cursor in the middle of the box's first line and scrolls to it.
+void CursorToMiddleOfFirstLine(QPlainTextEdit& box) {
+    QTextCursor cursor(box.document());
+    cursor.setPosition(box.document()->firstBlock().length() / 2);
+    box.setTextCursor(cursor);
+    box.ensureCursorVisible();
+}
+
+// One full repaint of the box with the text cursor in the middle of its first
+// line: what a click, a key or scrolling costs beyond the edit, and at most
+// what a blink of the cursor costs (it repaints the cursor's row).
+double RepaintMilliseconds(QPlainTextEdit& box) {
+    constexpr int kRepaints = 6;
+    CursorToMiddleOfFirstLine(box);
+    box.viewport()->repaint();
+    return Milliseconds([&] {
+               for (int i = 0; i < kRepaints; ++i) box.viewport()->repaint();
+           }) /
+           kRepaints;
+}
+
+// The share of a core an idle window spends at most on blinking the cursor
+// (on and off each cursor flash time) in a box of this repaint cost.
+double IdlePercent(double repaintMilliseconds) {
+    const double blinksPerSecond = 2000.0 / std::max(QApplication::cursorFlashTime(), 1);
+    return repaintMilliseconds * blinksPerSecond / 10.0;
+}
+
+void SendKey(QWidget& target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&target, &press);
+    QApplication::sendEvent(&target, &release);
+}
+
+void SendClick(QWidget& target, QPoint at) {
+    const QPointF local(at), global(target.mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+    QApplication::sendEvent(&target, &release);
+}
+
+// One row of the table, measured in this process.
+int PrintTableRow(const TableInput& input) {
+    const QString pasted = JoinedText(input.make());
+    QGuiApplication::clipboard()->setText(pasted);
+    TForm1 form;
+    form.show();
+    DrawNow(form);
+    bench::ResetPeakResident();
+
+    const double paste = Milliseconds([&] {
+        form.Memo1->selectAll();
+        form.Memo1->paste();
+        // A large paste goes on in slices from the event loop.
+        while (form.IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        DrawNow(form);
+    });
+    const double encode = Milliseconds([&] {
+        ClickAndWait(form, &TForm1::Button3Click);
+        DrawNow(form);
+    });
+    const double decode = Milliseconds([&] {
+        ClickAndWait(form, &TForm1::Button6Click);
+        DrawNow(form);
+    });
+    const double peakMegabytes = static_cast<double>(bench::PeakResidentBytes()) / (1 << 20);
+
+    const double repaint1 = RepaintMilliseconds(*form.Memo1);
+    const double repaint2 = RepaintMilliseconds(*form.Memo2);
+    CursorToMiddleOfFirstLine(*form.Memo1);
+    DrawNow(form);
+    const double key = Milliseconds([&] {
+        SendKey(*form.Memo1, Qt::Key_X, QStringLiteral("x"));
+        DrawNow(form);
+    });
+    SendKey(*form.Memo1, Qt::Key_Backspace, QString());
+    const double click = Milliseconds([&] {
+        SendClick(*form.Memo2->viewport(), QPoint(120, 40));
+        DrawNow(form);
+    });
+
+    // The same text in a box the long-line care leaves alone, side by side.
+    QPlainTextEdit plain;
+    plain.setFont(form.Memo1->font());
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.resize(form.Memo1->size());
+    plain.setPlainText(pasted);
+    plain.show();
+    DrawNow(plain);
+    const double plainRepaint = RepaintMilliseconds(plain);
+
+    std::printf("%-18s %8.0f %8.0f %8.0f %7.0f MB %9.2f %9.2f %7.1f%% %9.2f %8.0f %8.0f\n", input.name, paste, encode,
+                decode, peakMegabytes, repaint1, repaint2, IdlePercent(std::max(repaint1, repaint2)), plainRepaint, key,
+                click);
+    std::fflush(stdout);
+    return 0;
+}
+
+int PrintTable(const QString& program) {
+    std::printf("single runs, times in ms; peak: resident, from before the paste; repaint: the whole box, cursor\n"
+                "in the middle of its first line; idle: bound of the cursor blink's share of a core; plain: repaint of\n"
+                "a bare NoWrap box holding the paste; key: an x typed there in Memo1; click: a click into Memo2\n");
+    std::printf("%-18s %8s %8s %8s %10s %9s %9s %8s %9s %8s %8s\n", "input", "paste", "Encode", "Decode", "peak",
+                "repaint 1", "repaint 2", "idle", "plain", "key 1", "click 2");
+    std::fflush(stdout);
+    for (std::size_t i = 0; i < std::size(kTableInputs); ++i) {
+        QProcess row;
+        row.setProcessChannelMode(QProcess::ForwardedChannels);
+        row.start(program, {QStringLiteral("--row"), QString::number(i)});
+        if (!row.waitForFinished(-1) || row.exitCode() != 0) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     TApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--ratio") == 0) return PrintRatios();
+    if (argc == 2 && std::strcmp(argv[1], "--table") == 0) return PrintTable(QCoreApplication::applicationFilePath());
+    if (argc == 3 && std::strcmp(argv[1], "--row") == 0) {
+        const auto index = static_cast<std::size_t>(std::atoi(argv[2]));
+        return index < std::size(kTableInputs) ? PrintTableRow(kTableInputs[index]) : 2;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,12 +19,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include "Unit1.h"
@@ -32,6 +36,7 @@
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
+#include "long_line_view.h"
 #include "sky_style.h"
 
 using Lines = std::vector<std::u16string>;
@@ -45,6 +50,45 @@ const QString kSampleEncoded = QStringLiteral(
     "%u3001%u9493%u5C7F%u3001%u9493%u53F0%u6216%u8005%u662F%u9493%u9C7C%u53F0%u5C9B%u3002");
 
 std::u16string U16(const QString& text) { return text.toStdU16String(); }
+
+// `piece` repeated to exactly `units` units.
+QString Repeated(const QString& piece, qsizetype units) {
+    QString text = piece.repeated(units / piece.size() + 1);
+    text.truncate(units);
+    return text;
+}
+
+// Brings units from the start to the end of the box's first line into view,
+// one after another. Empty when each one shows inside the box and after the
+// one before it; otherwise what went wrong.
+QString FirstLineReachable(QPlainTextEdit* box) {
+    const QTextBlock block = box->document()->firstBlock();
+    const int length = block.length() - 1;
+    int previousPosition = -1;
+    int previousRow = -1;
+    qreal previousX = -1;
+    for (int position : {0, length / 3, 2 * length / 3, length}) {
+        if (position == previousPosition) continue;  // a line of fewer than three units
+        previousPosition = position;
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + position);
+        box->setTextCursor(cursor);
+        box->ensureCursorVisible();
+        const QString where = QStringLiteral("%1 unit %2: ").arg(box->objectName()).arg(position);
+        if (!box->viewport()->rect().intersects(box->cursorRect())) return where + QStringLiteral("not in view");
+
+        const QTextLine row = block.layout()->lineForTextPosition(position);
+        const qreal x = row.cursorToX(position);
+        const qreal reach = box->horizontalScrollBar()->maximum() + box->viewport()->width();
+        if (x < 0 || x > reach) return where + QStringLiteral("at x %1, beyond the scroll range %2").arg(x).arg(reach);
+        if (row.lineNumber() < previousRow || (row.lineNumber() == previousRow && x <= previousX)) {
+            return where + QStringLiteral("drawn over the text before it");
+        }
+        previousRow = row.lineNumber();
+        previousX = x;
+    }
+    return {};
+}
 
 // Records the addresses that would have gone to the browser.
 class UrlRecorder : public QObject {
@@ -85,6 +129,10 @@ private slots:
 
     void frameMarkersBreakLines_data();
     void frameMarkersBreakLines();
+    void longLineConvertsWholeAndStaysReachable_data();
+    void longLineConvertsWholeAndStaysReachable();
+    void wrapsOnlyWhileALineIsTooLongToScroll_data();
+    void wrapsOnlyWhileALineIsTooLongToScroll();
 
     void doubleClickEmptiesOnlyMemo1_data();
     void doubleClickEmptiesOnlyMemo1();
@@ -385,6 +433,78 @@ void WindowTest::frameMarkersBreakLines() {
     PasteIntoBox(decode ? form_->Memo2 : form_->Memo1, source);
     QTest::mouseClick(decode ? form_->Button6 : form_->Button3, Qt::LeftButton);
     QCOMPARE(BoxLines(*(decode ? form_->Memo1 : form_->Memo2)), target);
+}
+
+// A pasted line of megabytes comes through the conversion unit for unit, and
+// every part of it, and of its result, can be brought into view in order:
+// beyond a few million units the toolkit's one-line layout overflows, draws
+// glyphs over each other and leaves the horizontal scroll range at 0.
+void WindowTest::longLineConvertsWholeAndStaysReachable_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("decode");
+    // Whole pieces only: a line cut inside an escape sequence would convert
+    // to the empty line.
+    QTest::newRow("1 MB line encoded") << QStringLiteral("ab中%\\u4E2D ").repeated(47663) << false;
+    QTest::newRow("10 MB escaped line decoded") << QStringLiteral("%u4E2Dab%20").repeated(476625) << true;
+}
+
+void WindowTest::longLineConvertsWholeAndStaysReachable() {
+    QFETCH(QString, line);
+    QFETCH(bool, decode);
+    QPlainTextEdit* source = decode ? form_->Memo2 : form_->Memo1;
+    QPlainTextEdit* target = decode ? form_->Memo1 : form_->Memo2;
+    // A paste and a conversion this large go on from the event loop.
+    PasteIntoBox(source, line);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 300000);
+    QTest::mouseClick(decode ? form_->Button6 : form_->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 300000);
+
+    const Lines sourceLines{U16(line)};
+    QCOMPARE(BoxLines(*source), sourceLines);
+    QCOMPARE(BoxLines(*target), decode ? conversion::DecodeLines(sourceLines)
+                                       : conversion::EncodeLines(sourceLines, conversion::EscapeMode::Percent));
+    for (QPlainTextEdit* box : {source, target}) {
+        const QString fault = FirstLineReachable(box);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // Rows of a wrapped line are only how it is shown: a copy is the line.
+    source->selectAll();
+    source->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+}
+
+// Lines up to the limit scroll sideways as the window is designed; a box wraps
+// while it holds a longer one, whether pasted or typed, and scrolls again once
+// that line is gone.
+void WindowTest::wrapsOnlyWhileALineIsTooLongToScroll_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("wraps");
+    const QString longest = Repeated(QStringLiteral("x中"), kLongestScrolledLine);
+    const QString tooLong = longest + QLatin1Char('y');
+    QTest::newRow("sample") << kSample << 0 << false;
+    QTest::newRow("longest line that scrolls") << longest << 0 << false;
+    QTest::newRow("one unit longer") << tooLong << 0 << true;
+    QTest::newRow("one unit typed past the limit") << longest << int(Qt::Key_Y) << true;
+    QTest::newRow("shortened back to the limit") << tooLong << int(Qt::Key_Backspace) << false;
+    QTest::newRow("among short lines") << QStringLiteral("a\n") + tooLong + QStringLiteral("\nb") << 0 << true;
+    QTest::newRow("short line typed after it") << tooLong + QLatin1Char('\n') << int(Qt::Key_Z) << true;
+}
+
+void WindowTest::wrapsOnlyWhileALineIsTooLongToScroll() {
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(bool, wraps);
+    for (QPlainTextEdit* box : {form_->Memo1, form_->Memo2}) {
+        PasteIntoBox(box, text);
+        if (key != 0) QTest::keyClick(box, Qt::Key(key));
+        QTRY_COMPARE(box->lineWrapMode(), wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        QCOMPARE(box->horizontalScrollBar()->maximum() > 0, !wraps && text.size() > 100);
+
+        PasteIntoBox(box, kSample);
+        QTRY_COMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    }
 }
 
 void WindowTest::doubleClickEmptiesOnlyMemo1_data() {

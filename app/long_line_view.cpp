@@ -1,0 +1,88 @@
+#include "long_line_view.h"
+
+#include <QChar>
+#include <QMetaObject>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace {
+
+// From this length on a line keeps its shaped glyphs between repaints; the
+// toolkit otherwise drops them after every layout and every paint. Shorter
+// lines shape in well under a millisecond.
+constexpr int kCachedLayoutUnits = 4096;
+
+bool TooLongToScroll(const QTextBlock& block) {
+    return block.length() - 1 > kLongestScrolledLine;  // length() counts the line break
+}
+
+class LongLineWatcher : public QObject {
+public:
+    explicit LongLineWatcher(QPlainTextEdit& box) : QObject(&box), box_(box) {
+        // Used only while the box wraps. Anywhere, not at word boundaries: the
+        // toolkit looks for a word boundary from each row to the end of the
+        // line, which takes minutes on an escaped line without spaces.
+        box_.setWordWrapMode(QTextOption::WrapAnywhere);
+        connect(box_.document(), &QTextDocument::contentsChange, this, &LongLineWatcher::onContentsChange);
+        onContentsChange(0, 0, box_.document()->characterCount());
+    }
+
+private:
+    // The document emits this before its layout sees the change, so a changed
+    // long line is laid out once, with its glyphs kept and in the display it
+    // needs.
+    void onContentsChange(int from, int /*charsRemoved*/, int charsAdded) {
+        bool tooLong = false;
+        for (QTextBlock block = box_.document()->findBlock(from);
+             block.isValid() && block.position() <= from + charsAdded; block = block.next()) {
+            if (block.length() > kCachedLayoutUnits) block.layout()->setCacheEnabled(true);
+            tooLong = tooLong || TooLongToScroll(block);
+        }
+        if (tooLong) {
+            box_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        } else if (wrapped() && !unwrapQueued_) {
+            // The change may have shortened or removed the line that made the
+            // box wrap. Looked at once the event is handled: replacing the
+            // text empties the box first, and scrolling between the two
+            // changes would lay a new long line out twice.
+            unwrapQueued_ = true;
+            QMetaObject::invokeMethod(this, &LongLineWatcher::unwrapUnlessALineIsTooLong, Qt::QueuedConnection);
+        }
+    }
+
+    void unwrapUnlessALineIsTooLong() {
+        unwrapQueued_ = false;
+        for (QTextBlock block = box_.document()->begin(); block.isValid(); block = block.next()) {
+            if (TooLongToScroll(block)) return;
+        }
+        box_.setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+
+    bool wrapped() const { return box_.lineWrapMode() != QPlainTextEdit::NoWrap; }
+
+    QPlainTextEdit& box_;
+    bool unwrapQueued_ = false;
+};
+
+}  // namespace
+
+void KeepLongLinesUsable(QPlainTextEdit& box) { new LongLineWatcher(box); }
+
+void WrapBeforeLongLines(QPlainTextEdit& box, QStringView text) {
+    if (text.size() <= kLongestScrolledLine) return;
+    // The box breaks lines at LF, CR and U+2029.
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool lineEnds = i == text.size() || text[i] == u'\n' || text[i] == u'\r' || text[i] == QChar::ParagraphSeparator;
+        if (!lineEnds) continue;
+        if (i - lineStart > kLongestScrolledLine) {
+            box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            return;
+        }
+        lineStart = i + 1;
+    }
+}
