@@ -54,10 +54,12 @@ qsizetype TextReplacement::pieceEnd() const {
     if (nominalEnd >= text_.size()) return text_.size();
     const qsizetype lastBreak = QStringView(text_).sliced(written_, pieceUnits_).lastIndexOf(QLatin1Char('\n'));
     if (lastBreak >= 0) return written_ + lastBreak + 1;
-    // A line longer than a piece: cut inside it, but keep CR LF (one line
-    // break to the box) and surrogate pairs together.
-    const QChar last = text_.at(nominalEnd - 1);
-    return (last == QLatin1Char('\r') || last.isHighSurrogate()) ? nominalEnd + 1 : nominalEnd;
+    // A line longer than a piece goes in whole: each piece of it would lay
+    // the whole paragraph written so far out again, which for a line of
+    // millions of units takes minutes instead of seconds. Cutting after an LF
+    // also keeps CR LF and surrogate pairs together.
+    const qsizetype nextBreak = text_.indexOf(QLatin1Char('\n'), nominalEnd);
+    return nextBreak < 0 ? text_.size() : nextBreak + 1;
 }
 
 void TextReplacement::writeForOneTurn() {
