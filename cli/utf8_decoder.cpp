@@ -1,5 +1,6 @@
 #include "utf8_decoder.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +8,15 @@ namespace cli {
 namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// How many of the eight bytes in `block`, in memory order, are ASCII before
+// the first that is not.
+std::size_t AsciiPrefix(std::uint64_t block) {
+    const std::uint64_t high = block & 0x8080808080808080ULL;
+    if (high == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+}
 
 }  // namespace
 
@@ -19,34 +29,47 @@ Utf8Decoded DecodeUtf8(std::string_view bytes, char16_t* out) {
         return Utf8Decoded{static_cast<std::size_t>(o - out), invalidAt};
     };
     while (p < end) {
-        const unsigned lead = *p;
-        if (lead < 0x80) {
-            // Runs of ASCII eight bytes at a time.
-            std::uint64_t block;
-            if (end - p >= 8 && (std::memcpy(&block, p, sizeof block), (block & 0x8080808080808080ULL) == 0)) {
+        if (*p < 0x80) {
+            // ASCII eight bytes at a time: all eight are widened, and as many
+            // as are ASCII kept. The others are overwritten later or lie past
+            // the end: `o` never runs ahead of `p`, so eight units fit.
+            if (end - p >= 8) {
+                std::uint64_t block;
+                std::memcpy(&block, p, sizeof block);
                 for (int k = 0; k < 8; ++k) o[k] = p[k];
-                p += 8;
-                o += 8;
+                const std::size_t ascii = AsciiPrefix(block);
+                p += ascii;
+                o += ascii;
             } else {
-                *o++ = static_cast<char16_t>(lead);
+                *o++ = static_cast<char16_t>(*p);
                 p += 1;
             }
             continue;
         }
+        // Runs of three-byte sequences, most of CJK text: one test finds the
+        // E0..EF lead and the two continuation bytes, and the code point
+        // tells both bad forms, below U+0800 (overlong) and D800..DFFF (an
+        // encoded surrogate).
+        while (end - p >= 3) {
+            const std::uint32_t three = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+            if ((three & 0xC0C0F0) != 0x8080E0) break;
+            const std::uint32_t codePoint = ((three & 0x0F) << 12) | ((three >> 2) & 0xFC0) | ((three >> 16) & 0x3F);
+            if (codePoint < 0x800 || (codePoint & 0xF800) == 0xD800) break;
+            *o++ = static_cast<char16_t>(codePoint);
+            p += 3;
+        }
+        if (p == end || *p < 0x80) continue;
+        const unsigned lead = *p;
         const std::size_t left = static_cast<std::size_t>(end - p);
         const auto invalid = [&] { return done(static_cast<std::size_t>(p - begin)); };
-        if (lead < 0xC2) {  // a continuation byte, or the lead of an overlong pair
+        if (lead >= 0xE0 && lead < 0xF0) {
+            return invalid();  // the run above took every valid three-byte form
+        } else if (lead < 0xC2) {  // a continuation byte, or the lead of an overlong pair
             return invalid();
         } else if (lead < 0xE0) {
             if (left < 2 || !IsContinuation(p[1])) return invalid();
             *o++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
-        } else if (lead < 0xF0) {
-            // E0 needs A0..BF after it (not overlong), ED 80..9F (no surrogates).
-            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-            if (left < 3 || p[1] < low || p[1] > high || !IsContinuation(p[2])) return invalid();
-            *o++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
         } else if (lead < 0xF5) {
             // F0 needs 90..BF after it (not overlong), F4 80..8F (not above U+10FFFF).
             const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
