@@ -12,20 +12,29 @@
 namespace cli {
 namespace {
 
-enum class LineEnd : unsigned char { None, Lf, CrLf };
+// A line longer than this many units gives its string back after the
+// chunk, so that a rare long line does not hold its room for the whole run.
+constexpr std::size_t kKeptLineCapacity = 64 * 1024;
 
-struct Lines {
-    std::vector<std::u16string> texts;
-    std::vector<LineEnd> ends;
-};
+// The workspace's next line string, reusing a spare one when there is.
+std::u16string& NextText(ChunkWorkspace& workspace) {
+    if (workspace.spareTexts.empty()) return workspace.texts.emplace_back();
+    workspace.texts.push_back(std::move(workspace.spareTexts.back()));
+    workspace.spareTexts.pop_back();
+    return workspace.texts.back();
+}
 
 // Splits at LF and decodes each line on its own: a CR just before the LF
 // belongs to the line end, any other CR to the text. Stops at the first
-// invalid line and gives its place.
-std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, Lines& lines) {
-    // Each line is decoded into room for its longest possible form, then
-    // copied at its exact length, so that the lines hold no spare room.
-    std::u16string scratch;
+// invalid line and gives its place. Leaves the decoded lines in
+// workspace.texts and their ends in workspace.ends.
+std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, ChunkWorkspace& workspace) {
+    // The strings of the last chunk are kept as spares, with their room.
+    while (!workspace.texts.empty()) {
+        workspace.spareTexts.push_back(std::move(workspace.texts.back()));
+        workspace.texts.pop_back();
+    }
+    workspace.ends.clear();
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
@@ -34,17 +43,27 @@ std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, Li
         const bool crLf = found && lf > pos && bytes[lf - 1] == '\r';
         const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
 
-        if (scratch.size() < line.size()) scratch.resize(line.size());
-        const Utf8Decoded decoded = DecodeUtf8(line, scratch.data());
+        // Decoded in place into room for its longest possible form.
+        std::u16string& text = NextText(workspace);
+        text.resize(line.size());
+        const Utf8Decoded decoded = DecodeUtf8(line, text.data());
         if (decoded.invalidAt) {
-            return ConvertedChunk::Failure{lines.texts.size(),
+            workspace.spareTexts.push_back(std::move(text));
+            workspace.texts.pop_back();
+            return ConvertedChunk::Failure{workspace.texts.size(),
                                            "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
         }
-        lines.texts.emplace_back(scratch.data(), decoded.units);
-        lines.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
+        text.resize(decoded.units);
+        workspace.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
         pos = lf + 1;
     }
     return std::nullopt;
+}
+
+void ReleaseLongLines(ChunkWorkspace& workspace) {
+    for (std::u16string& text : workspace.texts) {
+        if (text.capacity() > kKeptLineCapacity) text = std::u16string();
+    }
 }
 
 // The first unit of `text` that is half of no surrogate pair.
@@ -65,14 +84,14 @@ std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
 // valid literal body, or its value is empty (a line continuation). The
 // lines are told apart by converting them behind a plain letter, which only
 // an invalid line leaves empty.
-std::vector<std::size_t> InvalidLiterals(const Lines& lines, const std::vector<std::u16string>& results) {
+std::vector<std::size_t> InvalidLiterals(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results) {
     std::vector<std::size_t> suspects;
     std::vector<std::u16string> probes;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].empty() || lines.texts[i].empty()) continue;
+        if (!results[i].empty() || lines[i].empty()) continue;
         suspects.push_back(i);
         std::u16string& probe = probes.emplace_back(1, u'A');
-        probe.append(lines.texts[i]);
+        probe.append(lines[i]);
     }
     if (suspects.empty()) return suspects;
     const std::vector<std::u16string> probed = conversion::EncodeLines(probes, conversion::EscapeMode::Percent);
@@ -108,18 +127,20 @@ std::string UnitName(char16_t unit) {
 
 }  // namespace
 
-ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode) {
+ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode,
+                            ChunkWorkspace& workspace) {
     ConvertedChunk converted;
-    Lines lines;
+    const std::vector<std::u16string>& lines = workspace.texts;
     // On invalid UTF-8 the lines before it are converted, then the run stops.
-    converted.failure = SplitAndDecode(bytes, lines);
+    converted.failure = SplitAndDecode(bytes, workspace);
     bytes = std::string();
-    if (!converted.failure) converted.lines = lines.texts.size();
+    if (!converted.failure) converted.lines = lines.size();
 
     const std::vector<std::u16string> results = direction == Direction::Encode
-                                                    ? conversion::EncodeLines(lines.texts, mode)
-                                                    : conversion::DecodeLines(lines.texts);
+                                                    ? conversion::EncodeLines(lines, mode)
+                                                    : conversion::DecodeLines(lines);
     converted.invalidLiterals = InvalidLiterals(lines, results);
+    ReleaseLongLines(workspace);
 
     std::size_t writable = results.size();
     if (direction == Direction::Decode) {
@@ -134,7 +155,7 @@ ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::
     }
     while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back() >= writable)
         converted.invalidLiterals.pop_back();
-    EncodeUtf8(results, lines.ends, writable, converted);
+    EncodeUtf8(results, workspace.ends, writable, converted);
     return converted;
 }
 
