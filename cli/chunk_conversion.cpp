@@ -119,6 +119,23 @@ void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<Li
     converted.size = static_cast<std::size_t>(out - converted.bytes.get());
 }
 
+// Escaped text is all ASCII, so its UTF-8 form is its units narrowed to
+// bytes: a plain loop that the compiler vectorizes, several times faster
+// than Qt's UTF-8 and Latin-1 encoders on these short lines (callgrind).
+void NarrowAscii(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
+                 ConvertedChunk& converted) {
+    std::size_t capacity = 0;
+    for (std::size_t i = 0; i < count; ++i) capacity += results[i].size() + 2;
+    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    char* out = converted.bytes.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const char16_t unit : results[i]) *out++ = static_cast<char>(unit);
+        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
+        if (ends[i] != LineEnd::None) *out++ = '\n';
+    }
+    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+}
+
 std::string UnitName(char16_t unit) {
     char name[8];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unit));
@@ -155,7 +172,11 @@ ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::
     }
     while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back() >= writable)
         converted.invalidLiterals.pop_back();
-    EncodeUtf8(results, workspace.ends, writable, converted);
+    if (direction == Direction::Encode) {
+        NarrowAscii(results, workspace.ends, writable, converted);
+    } else {
+        EncodeUtf8(results, workspace.ends, writable, converted);
+    }
     return converted;
 }
 
