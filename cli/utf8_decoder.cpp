@@ -4,19 +4,41 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cli {
 namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// How many of the eight bytes in `block`, in memory order, are ASCII before
-// the first that is not.
-std::size_t AsciiPrefix(std::uint64_t block) {
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kAsciiBlock = 16;
+
+// Widens the sixteen bytes at `p` to `o` and tells how many of them, in
+// order, are ASCII before the first that is not.
+std::size_t WidenAsciiBlock(const unsigned char* p, char16_t* o) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    return high == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(high));
+}
+#else
+constexpr std::ptrdiff_t kAsciiBlock = 8;
+
+std::size_t WidenAsciiBlock(const unsigned char* p, char16_t* o) {
+    for (int k = 0; k < 8; ++k) o[k] = p[k];
+    std::uint64_t block;
+    std::memcpy(&block, p, sizeof block);
     const std::uint64_t high = block & 0x8080808080808080ULL;
     if (high == 0) return 8;
     if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(high)) / 8;
     return static_cast<std::size_t>(std::countl_zero(high)) / 8;
 }
+#endif
 
 }  // namespace
 
@@ -30,14 +52,12 @@ Utf8Decoded DecodeUtf8(std::string_view bytes, char16_t* out) {
     };
     while (p < end) {
         if (*p < 0x80) {
-            // ASCII eight bytes at a time: all eight are widened, and as many
-            // as are ASCII kept. The others are overwritten later or lie past
-            // the end: `o` never runs ahead of `p`, so eight units fit.
-            if (end - p >= 8) {
-                std::uint64_t block;
-                std::memcpy(&block, p, sizeof block);
-                for (int k = 0; k < 8; ++k) o[k] = p[k];
-                const std::size_t ascii = AsciiPrefix(block);
+            // ASCII a block at a time: the whole block is widened, and as
+            // many units kept as it has ASCII bytes first. The others are
+            // overwritten later or lie past the end: `o` never runs ahead of
+            // `p`, so a block's units fit.
+            if (end - p >= kAsciiBlock) {
+                const std::size_t ascii = WidenAsciiBlock(p, o);
                 p += ascii;
                 o += ascii;
             } else {
