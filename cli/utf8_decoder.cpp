@@ -13,6 +13,13 @@ namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// Whether a code point taken from a three-byte form belongs in one: below
+// U+0800 is overlong, and D800..DFFF is an encoded surrogate.
+bool IsThreeByteCodePoint(std::uint32_t codePoint) {
+    const std::uint32_t top = codePoint & 0xF800;
+    return top != 0 && top != 0xD800;
+}
+
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kAsciiBlock = 16;
 
@@ -68,13 +75,29 @@ Utf8Decoded DecodeUtf8(std::string_view bytes, char16_t* out) {
         }
         // Runs of three-byte sequences, most of CJK text: one test finds the
         // E0..EF lead and the two continuation bytes, and the code point
-        // tells both bad forms, below U+0800 (overlong) and D800..DFFF (an
-        // encoded surrogate).
+        // tells the bad forms.
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two at a time while there are: half the loop's overhead.
+            while (end - p >= 8) {
+                std::uint64_t six;
+                std::memcpy(&six, p, sizeof six);
+                if ((six & 0xC0C0F0C0C0F0) != 0x8080E08080E0) break;
+                const auto first = static_cast<std::uint32_t>(((six & 0x0F) << 12) | ((six >> 2) & 0xFC0) |
+                                                              ((six >> 16) & 0x3F));
+                const auto second = static_cast<std::uint32_t>(((six >> 12) & 0xF000) | ((six >> 26) & 0xFC0) |
+                                                               ((six >> 40) & 0x3F));
+                if (!IsThreeByteCodePoint(first) || !IsThreeByteCodePoint(second)) break;
+                o[0] = static_cast<char16_t>(first);
+                o[1] = static_cast<char16_t>(second);
+                o += 2;
+                p += 6;
+            }
+        }
         while (end - p >= 3) {
             const std::uint32_t three = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
             if ((three & 0xC0C0F0) != 0x8080E0) break;
             const std::uint32_t codePoint = ((three & 0x0F) << 12) | ((three >> 2) & 0xFC0) | ((three >> 16) & 0x3F);
-            if (codePoint < 0x800 || (codePoint & 0xF800) == 0xD800) break;
+            if (!IsThreeByteCodePoint(codePoint)) break;
             *o++ = static_cast<char16_t>(codePoint);
             p += 3;
         }
