@@ -16,25 +16,15 @@ namespace {
 // chunk, so that a rare long line does not hold its room for the whole run.
 constexpr std::size_t kKeptLineCapacity = 64 * 1024;
 
-// The workspace's next line string, reusing a spare one when there is.
-std::u16string& NextText(ChunkWorkspace& workspace) {
-    if (workspace.spareTexts.empty()) return workspace.texts.emplace_back();
-    workspace.texts.push_back(std::move(workspace.spareTexts.back()));
-    workspace.spareTexts.pop_back();
-    return workspace.texts.back();
-}
-
 // Splits at LF and decodes each line on its own: a CR just before the LF
 // belongs to the line end, any other CR to the text. Stops at the first
 // invalid line and gives its place. Leaves the decoded lines in
 // workspace.texts and their ends in workspace.ends.
 std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, ChunkWorkspace& workspace) {
-    // The strings of the last chunk are kept as spares, with their room.
-    while (!workspace.texts.empty()) {
-        workspace.spareTexts.push_back(std::move(workspace.texts.back()));
-        workspace.texts.pop_back();
-    }
+    std::vector<std::u16string>& texts = workspace.texts;
     workspace.ends.clear();
+    std::optional<ConvertedChunk::Failure> failure;
+    std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
@@ -43,21 +33,34 @@ std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, Ch
         const bool crLf = found && lf > pos && bytes[lf - 1] == '\r';
         const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
 
+        // The last chunk's strings are reused in place, then the spares.
+        if (count == texts.size()) {
+            if (workspace.spareTexts.empty()) {
+                texts.emplace_back();
+            } else {
+                texts.push_back(std::move(workspace.spareTexts.back()));
+                workspace.spareTexts.pop_back();
+            }
+        }
         // Decoded in place into room for its longest possible form.
-        std::u16string& text = NextText(workspace);
+        std::u16string& text = texts[count];
         text.resize(line.size());
         const Utf8Decoded decoded = DecodeUtf8(line, text.data());
         if (decoded.invalidAt) {
-            workspace.spareTexts.push_back(std::move(text));
-            workspace.texts.pop_back();
-            return ConvertedChunk::Failure{workspace.texts.size(),
-                                           "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
+            failure = ConvertedChunk::Failure{count, "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
+            break;
         }
         text.resize(decoded.units);
         workspace.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
+        ++count;
         pos = lf + 1;
     }
-    return std::nullopt;
+    // Strings past this chunk's lines are kept as spares, with their room.
+    while (texts.size() > count) {
+        workspace.spareTexts.push_back(std::move(texts.back()));
+        texts.pop_back();
+    }
+    return failure;
 }
 
 void ReleaseLongLines(ChunkWorkspace& workspace) {
