@@ -147,13 +147,13 @@ std::string UnitName(char16_t unit) {
 
 }  // namespace
 
-ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode,
+ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::EscapeMode mode,
                             ChunkWorkspace& workspace) {
     ConvertedChunk converted;
     const std::vector<std::u16string>& lines = workspace.texts;
     // On invalid UTF-8 the lines before it are converted, then the run stops.
-    converted.failure = SplitAndDecode(bytes, workspace);
-    bytes = std::string();
+    converted.failure = SplitAndDecode(bytes.View(), workspace);
+    bytes = ByteBuffer();
     if (!converted.failure) converted.lines = lines.size();
 
     const std::vector<std::u16string> results = direction == Direction::Encode

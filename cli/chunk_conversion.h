@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "byte_buffer.h"
 
 namespace cli {
 
@@ -42,7 +43,7 @@ struct ChunkWorkspace {
 
 // Takes the bytes, so that they are freed once decoded: with a very long
 // line that keeps the peak memory down.
-ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode,
+ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::EscapeMode mode,
                             ChunkWorkspace& workspace);
 
 }  // namespace cli
