@@ -69,8 +69,18 @@ void ReleaseLongLines(ChunkWorkspace& workspace) {
     }
 }
 
+// Whether `text` has a surrogate unit at all: a loop without an early exit,
+// which the compiler vectorizes, so that the exact scan below runs only on
+// the rare lines that have one.
+bool HasSurrogate(std::u16string_view text) {
+    unsigned found = 0;
+    for (const char16_t unit : text) found |= (unit & 0xF800) == 0xD800;
+    return found != 0;
+}
+
 // The first unit of `text` that is half of no surrogate pair.
 std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
+    if (!HasSurrogate(text)) return std::nullopt;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit < 0xD800 || unit > 0xDFFF) continue;
