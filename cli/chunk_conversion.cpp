@@ -12,20 +12,19 @@
 namespace cli {
 namespace {
 
-enum class LineEnd : unsigned char { None, Lf, CrLf };
-
-struct Lines {
-    std::vector<std::u16string> texts;
-    std::vector<LineEnd> ends;
-};
+// A line longer than this many units gives its string back after the
+// chunk, so that a rare long line does not hold its room for the whole run.
+constexpr std::size_t kKeptLineCapacity = 64 * 1024;
 
 // Splits at LF and decodes each line on its own: a CR just before the LF
 // belongs to the line end, any other CR to the text. Stops at the first
-// invalid line and gives its place.
-std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, Lines& lines) {
-    // Each line is decoded into room for its longest possible form, then
-    // copied at its exact length, so that the lines hold no spare room.
-    std::u16string scratch;
+// invalid line and gives its place. Leaves the decoded lines in
+// workspace.texts and their ends in workspace.ends.
+std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, ChunkWorkspace& workspace) {
+    std::vector<std::u16string>& texts = workspace.texts;
+    workspace.ends.clear();
+    std::optional<ConvertedChunk::Failure> failure;
+    std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
@@ -34,21 +33,54 @@ std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, Li
         const bool crLf = found && lf > pos && bytes[lf - 1] == '\r';
         const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
 
-        if (scratch.size() < line.size()) scratch.resize(line.size());
-        const Utf8Decoded decoded = DecodeUtf8(line, scratch.data());
-        if (decoded.invalidAt) {
-            return ConvertedChunk::Failure{lines.texts.size(),
-                                           "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
+        // The last chunk's strings are reused in place, then the spares.
+        if (count == texts.size()) {
+            if (workspace.spareTexts.empty()) {
+                texts.emplace_back();
+            } else {
+                texts.push_back(std::move(workspace.spareTexts.back()));
+                workspace.spareTexts.pop_back();
+            }
         }
-        lines.texts.emplace_back(scratch.data(), decoded.units);
-        lines.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
+        // Decoded in place into room for its longest possible form.
+        std::u16string& text = texts[count];
+        text.resize(line.size());
+        const Utf8Decoded decoded = DecodeUtf8(line, text.data());
+        if (decoded.invalidAt) {
+            failure = ConvertedChunk::Failure{count, "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
+            break;
+        }
+        text.resize(decoded.units);
+        workspace.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
+        ++count;
         pos = lf + 1;
     }
-    return std::nullopt;
+    // Strings past this chunk's lines are kept as spares, with their room.
+    while (texts.size() > count) {
+        workspace.spareTexts.push_back(std::move(texts.back()));
+        texts.pop_back();
+    }
+    return failure;
+}
+
+void ReleaseLongLines(ChunkWorkspace& workspace) {
+    for (std::u16string& text : workspace.texts) {
+        if (text.capacity() > kKeptLineCapacity) text = std::u16string();
+    }
+}
+
+// Whether `text` has a surrogate unit at all: a loop without an early exit,
+// which the compiler vectorizes, so that the exact scan below runs only on
+// the rare lines that have one.
+bool HasSurrogate(std::u16string_view text) {
+    unsigned found = 0;
+    for (const char16_t unit : text) found |= (unit & 0xF800) == 0xD800;
+    return found != 0;
 }
 
 // The first unit of `text` that is half of no surrogate pair.
 std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
+    if (!HasSurrogate(text)) return std::nullopt;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit < 0xD800 || unit > 0xDFFF) continue;
@@ -65,14 +97,14 @@ std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
 // valid literal body, or its value is empty (a line continuation). The
 // lines are told apart by converting them behind a plain letter, which only
 // an invalid line leaves empty.
-std::vector<std::size_t> InvalidLiterals(const Lines& lines, const std::vector<std::u16string>& results) {
+std::vector<std::size_t> InvalidLiterals(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results) {
     std::vector<std::size_t> suspects;
     std::vector<std::u16string> probes;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].empty() || lines.texts[i].empty()) continue;
+        if (!results[i].empty() || lines[i].empty()) continue;
         suspects.push_back(i);
         std::u16string& probe = probes.emplace_back(1, u'A');
-        probe.append(lines.texts[i]);
+        probe.append(lines[i]);
     }
     if (suspects.empty()) return suspects;
     const std::vector<std::u16string> probed = conversion::EncodeLines(probes, conversion::EscapeMode::Percent);
@@ -100,6 +132,23 @@ void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<Li
     converted.size = static_cast<std::size_t>(out - converted.bytes.get());
 }
 
+// Escaped text is all ASCII, so its UTF-8 form is its units narrowed to
+// bytes: a plain loop that the compiler vectorizes, several times faster
+// than Qt's UTF-8 and Latin-1 encoders on these short lines (callgrind).
+void NarrowAscii(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
+                 ConvertedChunk& converted) {
+    std::size_t capacity = 0;
+    for (std::size_t i = 0; i < count; ++i) capacity += results[i].size() + 2;
+    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    char* out = converted.bytes.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const char16_t unit : results[i]) *out++ = static_cast<char>(unit);
+        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
+        if (ends[i] != LineEnd::None) *out++ = '\n';
+    }
+    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+}
+
 std::string UnitName(char16_t unit) {
     char name[8];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unit));
@@ -108,18 +157,20 @@ std::string UnitName(char16_t unit) {
 
 }  // namespace
 
-ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode) {
+ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::EscapeMode mode,
+                            ChunkWorkspace& workspace) {
     ConvertedChunk converted;
-    Lines lines;
+    const std::vector<std::u16string>& lines = workspace.texts;
     // On invalid UTF-8 the lines before it are converted, then the run stops.
-    converted.failure = SplitAndDecode(bytes, lines);
-    bytes = std::string();
-    if (!converted.failure) converted.lines = lines.texts.size();
+    converted.failure = SplitAndDecode(bytes.View(), workspace);
+    bytes = ByteBuffer();
+    if (!converted.failure) converted.lines = lines.size();
 
     const std::vector<std::u16string> results = direction == Direction::Encode
-                                                    ? conversion::EncodeLines(lines.texts, mode)
-                                                    : conversion::DecodeLines(lines.texts);
+                                                    ? conversion::EncodeLines(lines, mode)
+                                                    : conversion::DecodeLines(lines);
     converted.invalidLiterals = InvalidLiterals(lines, results);
+    ReleaseLongLines(workspace);
 
     std::size_t writable = results.size();
     if (direction == Direction::Decode) {
@@ -134,7 +185,11 @@ ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::
     }
     while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back() >= writable)
         converted.invalidLiterals.pop_back();
-    EncodeUtf8(results, lines.ends, writable, converted);
+    if (direction == Direction::Encode) {
+        NarrowAscii(results, workspace.ends, writable, converted);
+    } else {
+        EncodeUtf8(results, workspace.ends, writable, converted);
+    }
     return converted;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "byte_buffer.h"
 
 namespace cli {
 
@@ -30,8 +31,19 @@ struct ConvertedChunk {
     std::optional<Failure> failure;
 };
 
+enum class LineEnd : unsigned char { None, Lf, CrLf };
+
+// What one thread keeps from chunk to chunk: the decoded lines' strings and
+// their room, so that a chunk's lines are decoded without allocating.
+struct ChunkWorkspace {
+    std::vector<std::u16string> texts;       // exactly the chunk's lines
+    std::vector<std::u16string> spareTexts;  // strings of earlier, longer chunks
+    std::vector<LineEnd> ends;
+};
+
 // Takes the bytes, so that they are freed once decoded: with a very long
 // line that keeps the peak memory down.
-ConvertedChunk ConvertChunk(std::string bytes, Direction direction, conversion::EscapeMode mode);
+ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::EscapeMode mode,
+                            ChunkWorkspace& workspace);
 
 }  // namespace cli

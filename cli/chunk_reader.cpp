@@ -31,7 +31,7 @@ bool ChunkReader::OpenNextInput() {
     }
     atEnd_ = false;
     atInputStart_ = true;
-    pending_.clear();
+    pending_.SetSize(0);
     return true;
 }
 
@@ -41,34 +41,34 @@ void ChunkReader::CloseInput() {
 }
 
 bool ChunkReader::ReadMore(std::size_t want) {
-    const std::size_t old = pending_.size();
-    pending_.resize(old + want);
+    const std::size_t old = pending_.Size();
+    pending_.Reserve(old + want);
     std::size_t got = 0;
     // Stops early at a short read, so that a pipe's lines go on as they come
     // rather than waiting for a full chunk.
     while (got < want) {
-        const ssize_t n = ::read(fd_, pending_.data() + old + got, want - got);
+        const ssize_t n = ::read(fd_, pending_.Data() + old + got, want - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error_ = (inputs_[input_] == "-" ? std::string("standard input") : inputs_[input_]) +
                      ": read error: " + std::strerror(errno);
-            pending_.resize(old + got);
+            pending_.SetSize(old + got);
             return false;
         }
         if (n == 0) atEnd_ = true;
         got += static_cast<std::size_t>(n);
         if (n == 0 || got < want) break;
     }
-    pending_.resize(old + got);
+    pending_.SetSize(old + got);
     return true;
 }
 
 void ChunkReader::DropByteOrderMark() {
-    const std::size_t seen = std::min(pending_.size(), kByteOrderMark.size());
-    if (std::string_view(pending_).substr(0, seen) != kByteOrderMark.substr(0, seen)) {
+    const std::size_t seen = std::min(pending_.Size(), kByteOrderMark.size());
+    if (pending_.View().substr(0, seen) != kByteOrderMark.substr(0, seen)) {
         atInputStart_ = false;  // not a mark
     } else if (seen == kByteOrderMark.size()) {
-        pending_.erase(0, kByteOrderMark.size());
+        pending_.DropFront(kByteOrderMark.size());
         atInputStart_ = false;
     } else if (atEnd_) {
         atInputStart_ = false;  // a partial mark at the end is text (invalid UTF-8)
@@ -80,7 +80,7 @@ std::optional<InputChunk> ChunkReader::Next() {
         if (fd_ < 0 && !OpenNextInput()) return std::nullopt;
         while (!atEnd_) {
             // pending_ holds no LF before searchFrom: the rest of a line.
-            std::size_t searchFrom = pending_.size();
+            std::size_t searchFrom = pending_.Size();
             if (!ReadMore(chunkBytes_)) {
                 CloseInput();
                 return std::nullopt;
@@ -90,21 +90,22 @@ std::optional<InputChunk> ChunkReader::Next() {
                 searchFrom = 0;
                 if (atInputStart_) continue;  // too few bytes yet to tell a mark
             }
-            const void* lastLf = ::memrchr(pending_.data() + searchFrom, '\n', pending_.size() - searchFrom);
+            const void* lastLf = ::memrchr(pending_.Data() + searchFrom, '\n', pending_.Size() - searchFrom);
             if (lastLf != nullptr && !atEnd_) {
-                const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(lastLf) - pending_.data()) + 1;
+                const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(lastLf) - pending_.Data()) + 1;
                 // The chunk takes the buffer; only the rest of a line is copied.
                 InputChunk chunk{input_, std::move(pending_)};
-                pending_.assign(chunk.bytes, cut);
-                chunk.bytes.resize(cut);
+                const std::string_view rest = chunk.bytes.View().substr(cut);
+                pending_.Reserve(rest.size() + chunkBytes_);
+                pending_.Append(rest);
+                chunk.bytes.SetSize(cut);
                 return chunk;
             }
         }
         // The input ended: what is left are its last lines.
         CloseInput();
-        if (!pending_.empty()) {
+        if (!pending_.Empty()) {
             InputChunk chunk{input_, std::move(pending_)};
-            pending_.clear();
             return chunk;
         }
     }

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "byte_buffer.h"
+
 namespace cli {
 
 struct InputChunk {
     std::size_t input = 0;  // index into the reader's inputs
     // Whole lines, each ending in LF, except an input's last line when the
     // input does not end in one. Never empty.
-    std::string bytes;
+    ByteBuffer bytes;
 };
 
 // A chunk holds at least `chunkBytes` bytes when the input has them, cut
@@ -47,7 +49,7 @@ private:
     int fd_ = -1;
     bool atEnd_ = false;
     bool atInputStart_ = false;
-    std::string pending_;  // bytes read past the last chunk's last LF
+    ByteBuffer pending_;  // bytes read past the last chunk's last LF
     std::string error_;
 };
 

@@ -1,5 +1,6 @@
 #include "stream_conversion.h"
 
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -76,6 +77,7 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
     ChunkReader reader(inputs, settings.chunkBytes);
     ChunkWriter writer(reader, outputFd, outputName, outcome);
     std::atomic<bool> stopping = false;
+    tbb::enumerable_thread_specific<ChunkWorkspace> workspaces;
     const int threads = settings.threads > 0 ? settings.threads : tbb::info::default_concurrency();
 
     // oneTBB's ordered pipeline: one reader, the conversions on all threads,
@@ -100,7 +102,7 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
                     tbb::filter_mode::parallel,
                     [&](InputChunk chunk) {
                         return ConvertedInput{chunk.input, ConvertChunk(std::move(chunk.bytes), settings.direction,
-                                                                        settings.mode)};
+                                                                        settings.mode, workspaces.local())};
                     }) &
                 tbb::make_filter<ConvertedInput, void>(tbb::filter_mode::serial_in_order,
                                                        [&](const ConvertedInput& converted) {

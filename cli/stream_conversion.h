@@ -11,8 +11,10 @@
 namespace cli {
 
 // Input bytes per chunk: enough to keep the threads busy between hand-overs,
-// small enough that a few chunks in flight keep memory low.
-inline constexpr std::size_t kDefaultChunkBytes = 256 * 1024;
+// small enough that a chunk's lines, results and output stay in the
+// processor's caches while it is converted, and that a few chunks in flight
+// keep memory low.
+inline constexpr std::size_t kDefaultChunkBytes = 64 * 1024;
 
 struct StreamSettings {
     Direction direction = Direction::Encode;
