@@ -1,5 +1,7 @@
 #include "long_line_view.h"
 
+#include <algorithm>
+
 #include <QChar>
 #include <QMetaObject>
 #include <QObject>
@@ -15,6 +17,19 @@ namespace {
 // toolkit otherwise drops them after every layout and every paint. Shorter
 // lines shape in well under a millisecond.
 constexpr int kCachedLayoutUnits = 4096;
+
+// The longest line of a text without LF, which the box also breaks at CR and
+// U+2029.
+qsizetype LongestLineWithoutLf(QStringView text) {
+    qsizetype longest = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != QChar::ParagraphSeparator) continue;
+        longest = std::max(longest, i - lineStart);
+        lineStart = i + 1;
+    }
+    return longest;
+}
 
 bool TooLongToScroll(const QTextBlock& block) {
     return block.length() - 1 > kLongestScrolledLine;  // length() counts the line break
@@ -37,10 +52,14 @@ private:
     // needs.
     void onContentsChange(int from, int /*charsRemoved*/, int charsAdded) {
         bool tooLong = false;
-        for (QTextBlock block = box_.document()->findBlock(from);
-             block.isValid() && block.position() <= from + charsAdded; block = block.next()) {
+        // Up to the block of the change's last unit, found once: a block's
+        // position is a look-up of its own.
+        const QTextDocument& document = *box_.document();
+        const QTextBlock last = document.findBlock(from + charsAdded);
+        for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
             if (block.length() > kCachedLayoutUnits) block.layout()->setCacheEnabled(true);
             tooLong = tooLong || TooLongToScroll(block);
+            if (block == last) break;
         }
         if (tooLong) {
             box_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -73,16 +92,17 @@ private:
 void KeepLongLinesUsable(QPlainTextEdit& box) { new LongLineWatcher(box); }
 
 void WrapBeforeLongLines(QPlainTextEdit& box, QStringView text) {
-    if (text.size() <= kLongestScrolledLine) return;
-    // The box breaks lines at LF, CR and U+2029.
+    // Line to line by LF, whose search is fast; only a stretch long enough
+    // to matter is looked at for the box's other line breaks, CR and U+2029.
     qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool lineEnds = i == text.size() || text[i] == u'\n' || text[i] == u'\r' || text[i] == QChar::ParagraphSeparator;
-        if (!lineEnds) continue;
-        if (i - lineStart > kLongestScrolledLine) {
+    while (text.size() - lineStart > kLongestScrolledLine) {
+        const qsizetype found = text.indexOf(u'\n', lineStart);
+        const qsizetype lineEnd = found < 0 ? text.size() : found;
+        if (lineEnd - lineStart > kLongestScrolledLine &&
+            LongestLineWithoutLf(text.sliced(lineStart, lineEnd - lineStart)) > kLongestScrolledLine) {
             box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
             return;
         }
-        lineStart = i + 1;
+        lineStart = lineEnd + 1;
     }
 }
