@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include "text_file.h"
+#include "text_replacement.h"
 
 namespace {
 
@@ -75,15 +75,10 @@ void FileDropLoader::load(const QMimeData& data) {
         showRefusal(contents.error);
         return;
     }
-    // One edit block: a single undo brings the previous text back. The
-    // fragment reads line breaks as a paste does (CR LF is one break).
-    QTextCursor cursor(box_->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();  // an empty file gives no fragment to replace it
-    cursor.insertFragment(QTextDocumentFragment::fromPlainText(contents.text));
-    cursor.endEditBlock();
-    box_->setTextCursor(cursor);
+    // One undo step, wrapped first if a line of the file is too long to
+    // scroll; the cursor then goes after the loaded text, as after a paste.
+    ReplaceBoxText(*box_, contents.text);
+    box_->moveCursor(QTextCursor::End);
 }
 
 // The box is opened without a nested event loop: the drag source waits for

@@ -36,21 +36,13 @@
 #include "Unit1.h"
 #include "application.h"
 #include "sky_style.h"
+#include "web_links.h"
 
 namespace {
 
 TApplication* App() {
     return qobject_cast<TApplication*>(QCoreApplication::instance());
 }
-
-// Records the addresses that would have gone to the browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // The non-blocking box of that object name that the window shows, if any.
 QMessageBox* ShownBox(const TForm1& form, const char* objectName) {
@@ -289,10 +281,7 @@ void HabitsTest::accessibleTexts() {
 }
 
 void HabitsTest::failedLinkShowsTheAddress_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("address");
-    QTest::newRow("update page") << "Button2" << "http://www.quillbeck.net/?qq=Vornel1.01.20150511";
-    QTest::newRow("lookup site") << "Button4" << "http://www.lumiqa.net/?q=Vornel1.01.20150511";
+    AddWebLinkRows();
 }
 
 // The offscreen platform has no browser to start, as a desktop without one

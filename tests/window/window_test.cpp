@@ -38,6 +38,7 @@
 #include "conversion/conversion.h"
 #include "long_line_view.h"
 #include "sky_style.h"
+#include "web_links.h"
 
 using Lines = std::vector<std::u16string>;
 Q_DECLARE_METATYPE(Lines)
@@ -89,15 +90,6 @@ QString FirstLineReachable(QPlainTextEdit* box) {
     }
     return {};
 }
-
-// Records the addresses that would have gone to the browser.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 }  // namespace
 
@@ -617,10 +609,7 @@ void WindowTest::clickFocusesEitherRadioButton() {
 }
 
 void WindowTest::webLinks_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("address");
-    QTest::newRow("update page") << "Button2" << "http://www.quillbeck.net/?qq=Vornel1.01.20150511";
-    QTest::newRow("lookup site") << "Button4" << "http://www.lumiqa.net/?q=Vornel1.01.20150511";
+    AddWebLinkRows();
 }
 
 void WindowTest::webLinks() {
