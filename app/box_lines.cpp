@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "line_segments.h"
 #include "text_replacement.h"
 
 std::vector<std::u16string> LinesOfRawText(QStringView rawText) {
@@ -39,7 +40,7 @@ QString TextOfLines(const std::vector<std::u16string>& lines) {
 }
 
 std::vector<std::u16string> BoxLines(const QPlainTextEdit& box) {
-    return LinesOfRawText(box.document()->toRawText());
+    return LinesOfRawText(BoxRawText(*box.document()));
 }
 
 void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) {

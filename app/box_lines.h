@@ -17,23 +17,22 @@
 
 class QPlainTextEdit;
 
-// The lines of a box's raw text (QTextDocument::toRawText(), paragraphs
-// separated by U+2029): the text of each paragraph exactly as the box holds
-// it. A paragraph break at the very end begins no further line, so an empty
-// text has no lines. Plain function of its argument, safe on any thread.
+// The lines of a box's raw text (BoxRawText(), lines separated by U+2029):
+// the text of each line exactly as the box holds it. A line break at the
+// very end begins no further line, so an empty text has no lines. Plain
+// function of its argument, safe on any thread.
 std::vector<std::u16string> LinesOfRawText(QStringView rawText);
 
 // The text that a box is given for the lines: each line followed by a line
 // break. Safe on any thread.
 QString TextOfLines(const std::vector<std::u16string>& lines);
 
-// The lines of the box: the text of each paragraph exactly as the box holds
-// it (U+00A0, U+2028, U+0000 and lone surrogates included). A line break at
-// the very end of the text begins no further line, so an empty box has no
-// lines.
+// The lines of the box: the text of each line exactly as the box holds it
+// (U+00A0, U+2028, U+0000 and lone surrogates included). A line break at the
+// very end of the text begins no further line, so an empty box has no lines.
 std::vector<std::u16string> BoxLines(const QPlainTextEdit& box);
 
 // Replaces the text of the box with the lines, each followed by a line break,
 // in one edit that one undo takes back. A line break inside a line (CR LF,
-// CR, LF, U+2029), and U+FDD0 or U+FDD1, starts a new paragraph of the box.
+// CR, LF, U+2029), and U+FDD0 or U+FDD1, starts a new line of the box.
 void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines);

@@ -17,6 +17,7 @@
 #include "application.h"
 #include "box_lines.h"
 #include "busy_feedback.h"
+#include "line_segments.h"
 #include "long_line_view.h"
 #include "text_replacement.h"
 
@@ -86,7 +87,7 @@ void ConversionRun::Start() {
     sourceWasReadOnly_ = source_.isReadOnly();
     targetWasReadOnly_ = target_.isReadOnly();
     try {
-        const QString sourceText = source_.document()->toRawText();
+        const QString sourceText = BoxRawText(*source_.document());
         if (sourceText.size() > kInlineUnits) {
             startWorker(sourceText);
             return;

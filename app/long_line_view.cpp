@@ -1,8 +1,5 @@
 #include "long_line_view.h"
 
-#include <algorithm>
-
-#include <QChar>
 #include <QMetaObject>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -11,29 +8,14 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include "line_segments.h"
+
 namespace {
 
-// From this length on a line keeps its shaped glyphs between repaints; the
+// From this length on a paragraph keeps its shaped glyphs between repaints; the
 // toolkit otherwise drops them after every layout and every paint. Shorter
 // lines shape in well under a millisecond.
 constexpr int kCachedLayoutUnits = 4096;
-
-// The longest line of a text without LF, which the box also breaks at CR and
-// U+2029.
-qsizetype LongestLineWithoutLf(QStringView text) {
-    qsizetype longest = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != u'\r' && text[i] != QChar::ParagraphSeparator) continue;
-        longest = std::max(longest, i - lineStart);
-        lineStart = i + 1;
-    }
-    return longest;
-}
-
-bool TooLongToScroll(const QTextBlock& block) {
-    return block.length() - 1 > kLongestScrolledLine;  // length() counts the line break
-}
 
 class LongLineWatcher : public QObject {
 public:
@@ -51,16 +33,16 @@ private:
     // long line is laid out once, with its glyphs kept and in the display it
     // needs.
     void onContentsChange(int from, int /*charsRemoved*/, int charsAdded) {
-        bool tooLong = false;
         // Up to the block of the change's last unit, found once: a block's
         // position is a look-up of its own.
         const QTextDocument& document = *box_.document();
+        const QTextBlock first = document.findBlock(from);
         const QTextBlock last = document.findBlock(from + charsAdded);
-        for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
             if (block.length() > kCachedLayoutUnits) block.layout()->setCacheEnabled(true);
-            tooLong = tooLong || TooLongToScroll(block);
             if (block == last) break;
         }
+        const bool tooLong = HoldsLineLongerThan(first, last, kLongestParagraph);
         if (tooLong) {
             box_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
         } else if (wrapped() && !unwrapQueued_) {
@@ -75,10 +57,10 @@ private:
 
     void unwrapUnlessALineIsTooLong() {
         unwrapQueued_ = false;
-        for (QTextBlock block = box_.document()->begin(); block.isValid(); block = block.next()) {
-            if (TooLongToScroll(block)) return;
+        const QTextDocument& document = *box_.document();
+        if (!HoldsLineLongerThan(document.begin(), document.lastBlock(), kLongestParagraph)) {
+            box_.setLineWrapMode(QPlainTextEdit::NoWrap);
         }
-        box_.setLineWrapMode(QPlainTextEdit::NoWrap);
     }
 
     bool wrapped() const { return box_.lineWrapMode() != QPlainTextEdit::NoWrap; }
@@ -92,17 +74,5 @@ private:
 void KeepLongLinesUsable(QPlainTextEdit& box) { new LongLineWatcher(box); }
 
 void WrapBeforeLongLines(QPlainTextEdit& box, QStringView text) {
-    // Line to line by LF, whose search is fast; only a stretch long enough
-    // to matter is looked at for the box's other line breaks, CR and U+2029.
-    qsizetype lineStart = 0;
-    while (text.size() - lineStart > kLongestScrolledLine) {
-        const qsizetype found = text.indexOf(u'\n', lineStart);
-        const qsizetype lineEnd = found < 0 ? text.size() : found;
-        if (lineEnd - lineStart > kLongestScrolledLine &&
-            LongestLineWithoutLf(text.sliced(lineStart, lineEnd - lineStart)) > kLongestScrolledLine) {
-            box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            return;
-        }
-        lineStart = lineEnd + 1;
-    }
+    if (StartOfFirstLineLongerThan(text, kLongestParagraph) >= 0) box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }

@@ -4,11 +4,16 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 
 #include "application.h"
 #include "busy_feedback.h"
+#include "line_segments.h"
 #include "long_line_view.h"
 #include "text_replacement.h"
 
@@ -26,16 +31,70 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
             return;
         }
         QString text = source->text();
-        if (text.size() <= kInlinePasteUnits) {
-            QPlainTextEdit::insertFromMimeData(source);
+        if (text.size() > kInlinePasteUnits) {
+            pasteInSlices(std::move(text));
             return;
         }
-        pasteInSlices(std::move(text));
+        // Like the toolkit, an empty text leaves even the selection alone.
+        if (text.isEmpty()) return;
+        QTextCursor cursor = textCursor();
+        InsertBoxText(cursor, text);
+        setTextCursor(cursor);
+        ensureCursorVisible();
     } catch (const std::bad_alloc& error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()));
     } catch (const std::length_error& error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()));
     }
+}
+
+QMimeData* TTextBox::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(SelectedBoxText(textCursor()));
+    return data;
+}
+
+void TTextBox::keyPressEvent(QKeyEvent* event) {
+    if (!isReadOnly() && editAtSegmentJoin(*event)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
+    QTextCursor cursor = textCursor();
+    if (event.matches(QKeySequence::InsertParagraphSeparator)) {
+        // The toolkit gives the new paragraph the format of the one it splits,
+        // which inside a segment would mark the new line as a continuation.
+        if (!ContinuesLine(document()->findBlock(cursor.selectionStart()))) return false;
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        cursor.insertBlock(QTextBlockFormat());
+        cursor.endEditBlock();
+    } else if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier)) {
+        // The toolkit would remove only the join, which is no unit of the
+        // text; the unit before it goes too, as one step.
+        if (cursor.hasSelection() || !cursor.atBlockStart() || !ContinuesLine(cursor.block())) return false;
+        cursor.beginEditBlock();
+        while (cursor.atBlockStart() && ContinuesLine(cursor.block())) cursor.deletePreviousChar();
+        cursor.deletePreviousChar();
+        cursor.endEditBlock();
+    } else if (event.matches(QKeySequence::Delete)) {
+        const auto beforeJoin = [](const QTextCursor& at) {
+            return at.atBlockEnd() && at.block().next().isValid() && ContinuesLine(at.block().next());
+        };
+        if (cursor.hasSelection() || !beforeJoin(cursor)) return false;
+        cursor.beginEditBlock();
+        while (beforeJoin(cursor)) cursor.deleteChar();
+        cursor.deleteChar();
+        cursor.endEditBlock();
+    } else {
+        return false;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 void TTextBox::pasteInSlices(QString text) {

@@ -1,6 +1,7 @@
 // The window's multi-line text box: a QPlainTextEdit whose large pastes go in
 // over several turns of the event loop, behind a progress dialog with Cancel,
-// instead of freezing the window for seconds.
+// instead of freezing the window for seconds, and which holds a very long
+// line in segments (line_segments.h) through every edit, copy and paste.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <QString>
 
 class BusyFeedback;
+class QKeyEvent;
 class QMimeData;
 class TextReplacement;
 
@@ -34,8 +36,16 @@ protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
     // step, but over several turns of the event loop for a large text.
     void insertFromMimeData(const QMimeData* source) override;
+    // The selection's units exactly, with a long line's segments joined; the
+    // toolkit's copy would break the line at each segment, and turn U+00A0
+    // into a space and U+2028 into a line break.
+    QMimeData* createMimeDataFromSelection() const override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Enter, Backspace and Delete where the toolkit would take the join of
+    // two segments for a line break. Returns whether it handled the key.
+    bool editAtSegmentJoin(const QKeyEvent& event);
     void pasteInSlices(QString text);
     void endPaste();
 

@@ -8,14 +8,14 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "line_segments.h"
 #include "long_line_view.h"
 
 void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
     WrapBeforeLongLines(box, text);
     QTextCursor cursor(box.document());
     cursor.select(QTextCursor::Document);
-    // insertText() removes the selection and inserts in one edit block.
-    cursor.insertText(text);
+    InsertBoxText(cursor, text);
     box.moveCursor(QTextCursor::Start);
 }
 
@@ -54,12 +54,12 @@ qsizetype TextReplacement::pieceEnd() const {
     if (nominalEnd >= text_.size()) return text_.size();
     const qsizetype lastBreak = QStringView(text_).sliced(written_, pieceUnits_).lastIndexOf(QLatin1Char('\n'));
     if (lastBreak >= 0) return written_ + lastBreak + 1;
-    // A line longer than a piece goes in whole: each piece of it would lay
-    // the whole paragraph written so far out again, which for a line of
-    // millions of units takes minutes instead of seconds. Cutting after an LF
-    // also keeps CR LF and surrogate pairs together.
-    const qsizetype nextBreak = text_.indexOf(QLatin1Char('\n'), nominalEnd);
-    return nextBreak < 0 ? text_.size() : nextBreak + 1;
+    // Inside a line longer than a piece, which goes in as segments and so
+    // can be cut anywhere, except inside CR LF, which would become two line
+    // breaks, or a surrogate pair.
+    const QChar last = text_[nominalEnd - 1];
+    const bool splitsPair = last == u'\r' || (last.isHighSurrogate() && text_[nominalEnd].isLowSurrogate());
+    return splitsPair && pieceUnits_ > 1 ? nominalEnd - 1 : nominalEnd + (splitsPair ? 1 : 0);
 }
 
 void TextReplacement::writeForOneTurn() {
@@ -72,8 +72,8 @@ void TextReplacement::writeForOneTurn() {
     }
     do {
         const qsizetype end = pieceEnd();
-        // insertText() needs a QString; a piece of a shared text is copied once.
-        cursor_.insertText(end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
+        // A piece of the text is copied once: the insertion needs a QString.
+        InsertBoxText(cursor_, end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
         written_ = end;
     } while (written_ < text_.size() && turn.elapsed() < kTurnMs);
     if (written_ == text_.size()) oldText_.removeSelectedText();

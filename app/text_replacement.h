@@ -25,8 +25,9 @@ public:
     static constexpr int kTurnMs = 40;
 
     // Replaces the selection of `range` (or inserts at its position) with
-    // `text`. A piece ends after a line break (LF); a line longer than a
-    // piece goes in whole, in one turn. The pieces go in before the old
+    // `text`, inserted as InsertBoxText() does. A piece ends after a line
+    // break (LF), or inside a line longer than a piece, whose segments keep
+    // each turn's layout short. The pieces go in before the old
     // text, which the last turn removes: Cancel then has only the new text to
     // take out, however large the old one is.
     TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits);

@@ -13,14 +13,24 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "line_segments.h"
+
 // Text with any code units, including U+0000 and lone surrogates.
 inline QString Units(std::initializer_list<char16_t> units) {
     return QStringView(std::data(units), static_cast<qsizetype>(units.size())).toString();
 }
 
-// Everything the box holds, unit for unit, paragraphs joined with LF.
+// Everything the box holds, unit for unit, lines joined with LF.
 inline QString RawBoxText(const QPlainTextEdit* box) {
-    return box->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return BoxRawText(*box->document()).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+// Where the box's text cursor is, counted in units of RawBoxText(): the joins
+// of a long line's segments take no room there.
+inline qsizetype CursorUnit(const QPlainTextEdit* box) {
+    QTextCursor fromStart(box->document());
+    fromStart.setPosition(box->textCursor().position(), QTextCursor::KeepAnchor);
+    return SelectedBoxText(fromStart).size();
 }
 
 // Replaces the text of the box as a paste from the clipboard does.

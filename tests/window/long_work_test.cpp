@@ -366,8 +366,8 @@ void LongWorkTest::largePasteMatchesTheToolkitsPaste() {
     form_->Memo1->paste();
     QVERIFY(waitUntilIdle());
 
-    QCOMPARE(form_->Memo1->document()->toRawText(), reference.document()->toRawText());
-    QCOMPARE(form_->Memo1->textCursor().position(), reference.textCursor().position());
+    QCOMPARE(BoxRawText(*form_->Memo1->document()), reference.document()->toRawText());
+    QCOMPARE(CursorUnit(form_->Memo1), qsizetype{reference.textCursor().position()});
     QVERIFY(!form_->Memo1->isReadOnly());
     QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(RawBoxText(form_->Memo1), kTrickyText);

@@ -36,7 +36,7 @@
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
-#include "long_line_view.h"
+#include "line_segments.h"
 #include "sky_style.h"
 #include "web_links.h"
 
@@ -63,29 +63,34 @@ QString Repeated(const QString& piece, qsizetype units) {
 // one after another. Empty when each one shows inside the box and after the
 // one before it; otherwise what went wrong.
 QString FirstLineReachable(QPlainTextEdit* box) {
-    const QTextBlock block = box->document()->firstBlock();
-    const int length = block.length() - 1;
+    // The line ends where its last segment ends.
+    QTextBlock lastSegment = box->document()->firstBlock();
+    while (lastSegment.next().isValid() && ContinuesLine(lastSegment.next())) lastSegment = lastSegment.next();
+    const int end = lastSegment.position() + lastSegment.length() - 1;
     int previousPosition = -1;
     int previousRow = -1;
     qreal previousX = -1;
-    for (int position : {0, length / 3, 2 * length / 3, length}) {
+    for (int position : {0, end / 3, 2 * end / 3, end}) {
         if (position == previousPosition) continue;  // a line of fewer than three units
         previousPosition = position;
-        QTextCursor cursor(block);
-        cursor.setPosition(block.position() + position);
+        QTextCursor cursor(box->document());
+        cursor.setPosition(position);
         box->setTextCursor(cursor);
         box->ensureCursorVisible();
         const QString where = QStringLiteral("%1 unit %2: ").arg(box->objectName()).arg(position);
         if (!box->viewport()->rect().intersects(box->cursorRect())) return where + QStringLiteral("not in view");
 
-        const QTextLine row = block.layout()->lineForTextPosition(position);
-        const qreal x = row.cursorToX(position);
+        const QTextBlock block = cursor.block();
+        const int inBlock = position - block.position();
+        const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+        const qreal x = line.cursorToX(inBlock);
+        const int row = block.firstLineNumber() + line.lineNumber();
         const qreal reach = box->horizontalScrollBar()->maximum() + box->viewport()->width();
         if (x < 0 || x > reach) return where + QStringLiteral("at x %1, beyond the scroll range %2").arg(x).arg(reach);
-        if (row.lineNumber() < previousRow || (row.lineNumber() == previousRow && x <= previousX)) {
+        if (row < previousRow || (row == previousRow && x <= previousX)) {
             return where + QStringLiteral("drawn over the text before it");
         }
-        previousRow = row.lineNumber();
+        previousRow = row;
         previousX = x;
     }
     return {};
@@ -473,7 +478,7 @@ void WindowTest::wrapsOnlyWhileALineIsTooLongToScroll_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("wraps");
-    const QString longest = Repeated(QStringLiteral("x中"), kLongestScrolledLine);
+    const QString longest = Repeated(QStringLiteral("x中"), kLongestParagraph);
     const QString tooLong = longest + QLatin1Char('y');
     QTest::newRow("sample") << kSample << 0 << false;
     QTest::newRow("longest line that scrolls") << longest << 0 << false;

@@ -1,0 +1,55 @@
+// How a box holds a line too long for the toolkit to lay out on every key.
+//
+// The toolkit lays a paragraph out whole whenever it changes: one typed unit
+// in a line of a million units costs a tenth of a second, ten million a second
+// and a half. So a line longer than kLongestParagraph is held as several
+// paragraphs of the document, its segments, each but the first marked as
+// continuing the line before it. A key then lays out one segment. The marks
+// are block formats, so undo and redo take them back and forth with the text,
+// and removing a segment's start joins it to the paragraph before, keeping
+// that paragraph's mark: the right one for the joined text.
+//
+// Everything that reads a box's text joins the segments again (BoxRawText);
+// everything that writes a box's text inserts through InsertBoxText, which
+// marks the segments of the lines it inserts and keeps the toolkit from
+// marking a real line break as a continuation.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QTextBlock>
+
+class QTextCursor;
+class QTextDocument;
+
+// The longest paragraph that a box holds: a longer line is held in segments
+// of at most this many units. A segment that long takes a few milliseconds to
+// lay out.
+inline constexpr qsizetype kLongestParagraph = 50000;
+
+// Whether the paragraph continues the line of the paragraph before it.
+bool ContinuesLine(const QTextBlock& block);
+
+// The document's raw text (QTextDocument::toRawText(): paragraphs separated
+// by U+2029, every other unit as the box holds it), with the segments of each
+// line joined again.
+QString BoxRawText(const QTextDocument& document);
+
+// The text of the cursor's selection, every unit as the box holds it, with LF
+// between lines and the segments of a line joined: what a copy holds.
+QString SelectedBoxText(const QTextCursor& selection);
+
+// Whether a line with a paragraph from `first` to `last` is longer than
+// `longest` units, all its segments together.
+bool HoldsLineLongerThan(QTextBlock first, const QTextBlock& last, qsizetype longest);
+
+// The start of the first line of `text` longer than `longest` units, or -1.
+// Lines end where InsertBoxText() breaks them.
+qsizetype StartOfFirstLineLongerThan(QStringView text, qsizetype longest);
+
+// Replaces the cursor's selection (or inserts at its position) with `text`,
+// breaking lines where QTextCursor::insertText() does (LF, CR, CR LF, U+2029,
+// U+FDD0, U+FDD1), in one edit. A line that would make its paragraph longer
+// than kLongestParagraph goes in as segments; a line break always starts a
+// line of its own, also inside a segment. The cursor ends after the text.
+void InsertBoxText(QTextCursor& cursor, const QString& text);
