@@ -1,0 +1,246 @@
+// A line too long to lay out on every key is held in segments: whatever goes
+// in, and whatever is typed, copied or undone, the box's text stays exactly
+// the text a plain document would hold, and no paragraph grows long.
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QPlainTextDocumentLayout>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "box_text.h"
+#include "line_segments.h"
+#include "text_box.h"
+
+namespace {
+
+constexpr qsizetype kLimit = kLongestParagraph;
+
+QString Line(qsizetype units, QChar unit = QLatin1Char('a')) { return QString(units, unit); }
+
+// A long line followed by a short one: a join at kLimit units into the
+// first line, and the start of the second line at kLimit + 11.
+const QString kTwoSegments = Line(kLimit) + Line(10, QLatin1Char('b')) + QStringLiteral("\nnext");
+
+qsizetype LongestParagraph(const QTextDocument& document) {
+    qsizetype longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        longest = std::max<qsizetype>(longest, block.length() - 1);
+    }
+    return longest;
+}
+
+// The document position of a unit of the box's text: each join of two
+// segments before it takes one position.
+int PositionOfUnit(const QTextDocument& document, qsizetype unit) {
+    int position = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int length = block.length() - 1;
+        const bool joined = block.next().isValid() && ContinuesLine(block.next());
+        if (unit < length || (unit == length && !joined)) return position + static_cast<int>(unit);
+        unit -= length + (joined ? 0 : 1);
+        position = block.position() + block.length();
+    }
+    return position;
+}
+
+// `text` with `units` units from `at` replaced by `insert`.
+QString Replaced(QString text, qsizetype at, qsizetype units, const QString& insert) {
+    return text.replace(at, units, insert);
+}
+
+}  // namespace
+
+class LineSegmentsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void insertedTextIsThePlainDocumentsText_data();
+    void insertedTextIsThePlainDocumentsText();
+    void linesFindLongOnes_data();
+    void linesFindLongOnes();
+    void keysAtAJoinEditTheText_data();
+    void keysAtAJoinEditTheText();
+    void copyGivesTheExactUnits_data();
+    void copyGivesTheExactUnits();
+};
+
+// Inserted into a document holding `before`, replacing the units from `at`
+// to `at + replacing`: the result equals a plain insertText() into a plain
+// document, paragraph breaks and all; one undo brings `before` back.
+void LineSegmentsTest::insertedTextIsThePlainDocumentsText_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<qsizetype>("replacing");
+    QTest::addColumn<QString>("text");
+    const QString pair = Units({0xD83D, 0xDE00});
+    QTest::newRow("line of the limit") << QString() << qsizetype{0} << qsizetype{0} << Line(kLimit);
+    QTest::newRow("one unit longer") << QString() << qsizetype{0} << qsizetype{0} << Line(kLimit + 1);
+    QTest::newRow("line of several segments") << QString() << qsizetype{0} << qsizetype{0} << Line(3 * kLimit + 7);
+    QTest::newRow("pair across a cut") << QString() << qsizetype{0} << qsizetype{0}
+                                       << Line(kLimit - 1) + pair + Line(kLimit);
+    QTest::newRow("every kind of break around long lines")
+        << QString() << qsizetype{0} << qsizetype{0}
+        << QStringLiteral("a\r\n") + Line(kLimit + 3) + QStringLiteral("\r\n\rb") + QChar(QChar::ParagraphSeparator) +
+               Line(2 * kLimit) + QChar(0xFDD0) + Line(kLimit + 1, QChar(0x4E2D)) + QStringLiteral("\n");
+    QTest::newRow("lines into the middle of a segment")
+        << kTwoSegments << kLimit + 5 << qsizetype{0} << QStringLiteral("x\ny\r\nz\n");
+    QTest::newRow("long line into the middle of a segment")
+        << kTwoSegments << kLimit + 5 << qsizetype{0} << QStringLiteral("x\n") + Line(2 * kLimit, u'c') + u'\n';
+    QTest::newRow("long line into a short one") << QStringLiteral("short\nline") << qsizetype{2} << qsizetype{0}
+                                                << Line(kLimit) + u'\n' + Line(kLimit, u'c');
+    QTest::newRow("over a join") << kTwoSegments << kLimit - 3 << qsizetype{6} << QStringLiteral("\nx");
+    QTest::newRow("over a join and a line break") << kTwoSegments << kLimit - 3 << qsizetype{16} << QStringLiteral("y");
+    QTest::newRow("whole text by a shorter one") << kTwoSegments << qsizetype{0} << kTwoSegments.size()
+                                                 << QStringLiteral("x");
+}
+
+void LineSegmentsTest::insertedTextIsThePlainDocumentsText() {
+    QFETCH(QString, before);
+    QFETCH(qsizetype, at);
+    QFETCH(qsizetype, replacing);
+    QFETCH(QString, text);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    QTextCursor setUp(&document);
+    InsertBoxText(setUp, before);
+    QCOMPARE(BoxRawText(document), QTextDocument(before).toRawText());
+
+    QTextCursor cursor(&document);
+    cursor.setPosition(PositionOfUnit(document, at));
+    cursor.setPosition(PositionOfUnit(document, at + replacing), QTextCursor::KeepAnchor);
+    InsertBoxText(cursor, text);
+
+    const QString expected = QTextDocument(Replaced(before, at, replacing, text)).toRawText();
+    QCOMPARE(BoxRawText(document), expected);
+    // A paragraph holds at most a segment, plus the rest of the one the
+    // text went into.
+    QVERIFY(LongestParagraph(document) <= 2 * kLimit);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!ContinuesLine(block) || block.text().isEmpty()) continue;
+        QVERIFY2(!block.text().front().isLowSurrogate(), "a surrogate pair split between two segments");
+    }
+    // The cursor ends after the text.
+    QTextCursor upToCursor(&document);
+    upToCursor.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    QCOMPARE(SelectedBoxText(upToCursor).size(), QTextDocument(before.left(at) + text).toRawText().size());
+
+    document.undo();
+    QCOMPARE(BoxRawText(document), QTextDocument(before).toRawText());
+    document.redo();
+    QCOMPARE(BoxRawText(document), expected);
+}
+
+void LineSegmentsTest::linesFindLongOnes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("start");
+    QTest::newRow("empty") << QString() << qsizetype{-1};
+    QTest::newRow("line of the limit") << Line(kLimit) << qsizetype{-1};
+    QTest::newRow("one unit longer") << Line(kLimit + 1) << qsizetype{0};
+    QTest::newRow("after LF") << QStringLiteral("ab\n") + Line(kLimit + 1) << qsizetype{3};
+    QTest::newRow("after CR") << QStringLiteral("ab\r") + Line(kLimit + 1) << qsizetype{3};
+    QTest::newRow("after U+2029") << QStringLiteral("ab") + QChar(QChar::ParagraphSeparator) + Line(kLimit + 1)
+                                  << qsizetype{3};
+    QTest::newRow("after U+FDD1") << QStringLiteral("ab") + QChar(0xFDD1) + Line(kLimit + 1) << qsizetype{3};
+    QTest::newRow("broken by CR") << Line(kLimit) + u'\r' + Line(kLimit) + u'\n' << qsizetype{-1};
+    QTest::newRow("U+2028 breaks nothing") << Line(kLimit) + QChar(QChar::LineSeparator) + u'x' << qsizetype{0};
+}
+
+void LineSegmentsTest::linesFindLongOnes() {
+    QFETCH(QString, text);
+    QFETCH(qsizetype, start);
+    QCOMPARE(StartOfFirstLineLongerThan(text, kLimit), start);
+}
+
+enum class Key { Backspace, Delete, Enter, TypeOverSelection, CutSelection };
+Q_DECLARE_METATYPE(Key)
+
+// A key where two segments join does to the text what it does anywhere in a
+// line: the join itself is no unit that a key could remove or split.
+void LineSegmentsTest::keysAtAJoinEditTheText_data() {
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<qsizetype>("selected");
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<QString>("after");
+    const QString& text = kTwoSegments;
+    // kLimit is where the second segment starts; the end of the first segment
+    // is the same unit of the text, reached from the other side.
+    QTest::newRow("Backspace at a join") << kLimit << qsizetype{0} << Key::Backspace
+                                         << Replaced(text, kLimit - 1, 1, {});
+    QTest::newRow("Delete at a join") << kLimit << qsizetype{0} << Key::Delete << Replaced(text, kLimit, 1, {});
+    QTest::newRow("Enter at a join") << kLimit << qsizetype{0} << Key::Enter << Replaced(text, kLimit, 0, "\n");
+    QTest::newRow("Enter inside a segment") << kLimit + 4 << qsizetype{0} << Key::Enter
+                                            << Replaced(text, kLimit + 4, 0, "\n");
+    QTest::newRow("Enter over a selection") << kLimit + 2 << qsizetype{3} << Key::Enter
+                                            << Replaced(text, kLimit + 2, 3, "\n");
+    QTest::newRow("Backspace at the next line") << kLimit + 11 << qsizetype{0} << Key::Backspace
+                                                << Replaced(text, kLimit + 10, 1, {});
+    QTest::newRow("typing over a join") << kLimit - 2 << qsizetype{4} << Key::TypeOverSelection
+                                        << Replaced(text, kLimit - 2, 4, "x");
+    QTest::newRow("cut across a join") << kLimit - 2 << qsizetype{4} << Key::CutSelection
+                                       << Replaced(text, kLimit - 2, 4, {});
+}
+
+void LineSegmentsTest::keysAtAJoinEditTheText() {
+    QFETCH(qsizetype, at);
+    QFETCH(qsizetype, selected);
+    QFETCH(Key, key);
+    QFETCH(QString, after);
+    TTextBox box;
+    PasteIntoBox(&box, kTwoSegments);
+    QVERIFY(ContinuesLine(box.document()->findBlock(PositionOfUnit(*box.document(), kLimit + 1))));
+
+    // At a join, from the end of the first segment for Delete (the toolkit
+    // would remove the join), from the start of the second for the others.
+    QTextCursor cursor(box.document());
+    const int start = PositionOfUnit(*box.document(), at);
+    cursor.setPosition(key == Key::Delete && at == kLimit ? start - 1 : start);
+    if (selected > 0) cursor.setPosition(PositionOfUnit(*box.document(), at + selected), QTextCursor::KeepAnchor);
+    box.setTextCursor(cursor);
+    switch (key) {
+        case Key::Backspace: QTest::keyClick(&box, Qt::Key_Backspace); break;
+        case Key::Delete: QTest::keyClick(&box, Qt::Key_Delete); break;
+        case Key::Enter: QTest::keyClick(&box, Qt::Key_Return); break;
+        case Key::TypeOverSelection: QTest::keyClick(&box, Qt::Key_X); break;
+        case Key::CutSelection: box.cut(); break;
+    }
+    QCOMPARE(RawBoxText(&box), after);
+    QVERIFY(LongestParagraph(*box.document()) <= 2 * kLimit);
+
+    box.undo();
+    QCOMPARE(RawBoxText(&box), kTwoSegments);
+}
+
+// A copy holds the line whole and every unit as it is, where the toolkit's
+// copy gives U+00A0 as a space and U+2028 as a line break.
+void LineSegmentsTest::copyGivesTheExactUnits_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("to");
+    const QString tricky = Units({u'a', 0x0000, 0x00A0, u'b', 0x2028, 0xD800, u'\n', u'\n', 0xDC00});
+    QTest::newRow("units the toolkit changes") << tricky << qsizetype{0} << tricky.size();
+    QTest::newRow("part of a line") << tricky << qsizetype{2} << qsizetype{5};
+    QTest::newRow("several segments") << Line(3 * kLimit, u'c') + u'\n' << qsizetype{0} << 3 * kLimit + 1;
+    QTest::newRow("across a join") << kTwoSegments << kLimit - 4 << kLimit + 13;
+}
+
+void LineSegmentsTest::copyGivesTheExactUnits() {
+    QFETCH(QString, text);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, to);
+    TTextBox box;
+    PasteIntoBox(&box, text);
+    QTextCursor selection(box.document());
+    selection.setPosition(PositionOfUnit(*box.document(), from));
+    selection.setPosition(PositionOfUnit(*box.document(), to), QTextCursor::KeepAnchor);
+    box.setTextCursor(selection);
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text.sliced(from, to - from));
+}
+
+QTEST_MAIN(LineSegmentsTest)
+#include "line_segments_test.moc"
