@@ -4,15 +4,16 @@
 
 #include <QChar>
 #include <QTextBlock>
-#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
 
 namespace {
 
-// The block format property that marks a paragraph continuing the line before.
-constexpr int kContinuesLineProperty = QTextFormat::UserProperty + 1;
+// The character format property that marks the paragraph break before a
+// segment as a join rather than a line break.
+constexpr int kJoinProperty = QTextFormat::UserProperty + 1;
 
 bool IsLineBreak(QChar unit) {
     switch (unit.unicode()) {
@@ -41,18 +42,22 @@ qsizetype LineBreakUnits(QStringView text, qsizetype at) {
     return text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
 }
 
-QTextBlockFormat ContinuationFormat() {
-    QTextBlockFormat format;
-    format.setProperty(kContinuesLineProperty, true);
+QTextCharFormat WithoutJoin(QTextCharFormat format) {
+    format.clearProperty(kJoinProperty);
     return format;
 }
 
-// Tells continuing paragraphs from the others, looking at each distinct block
-// format once: a box of a million lines has one or two of them.
+QTextCharFormat WithJoin(QTextCharFormat format) {
+    format.setProperty(kJoinProperty, true);
+    return format;
+}
+
+// Tells continuing paragraphs from the others, looking at each distinct
+// format of a paragraph break once: a box of a million lines has one or two.
 class ContinuationTest {
 public:
     bool operator()(const QTextBlock& block) {
-        const int index = block.blockFormatIndex();
+        const int index = block.charFormatIndex();
         if (index == plainIndex_) return false;
         if (index == continuingIndex_) return true;
         const bool continues = ContinuesLine(block);
@@ -94,7 +99,16 @@ QString JoinSegments(const QTextDocument& document, int from, QString text, QCha
 }  // namespace
 
 bool ContinuesLine(const QTextBlock& block) {
-    return block.blockFormat().boolProperty(kContinuesLineProperty);
+    // A paragraph's character format is that of the break before it.
+    return block.charFormat().boolProperty(kJoinProperty);
+}
+
+bool CarriesJoinMark(const QTextCharFormat& format) {
+    return format.hasProperty(kJoinProperty);
+}
+
+void InsertLineBreak(QTextCursor& cursor) {
+    cursor.insertBlock(cursor.blockFormat(), WithoutJoin(cursor.charFormat()));
 }
 
 QString BoxRawText(const QTextDocument& document) {
@@ -145,34 +159,29 @@ void InsertBoxText(QTextCursor& cursor, const QString& text) {
     const QStringView all(text);
     cursor.beginEditBlock();
     cursor.removeSelectedText();
+    // The text, and so each line break that it holds, takes the format of
+    // the unit before it; at the start of an empty segment that would be the
+    // join's.
+    const QTextCharFormat plain = WithoutJoin(cursor.charFormat());
+    cursor.setCharFormat(plain);
     qsizetype done = 0;
     while (done < all.size()) {
         // The line that the cursor is in, if it grows past a paragraph.
-        const qsizetype room = kLongestParagraph - cursor.positionInBlock();
-        const qsizetype lineBreak = LineBreakWithin(all, done, std::max<qsizetype>(room, 0) + 1);
+        const qsizetype room = std::max<qsizetype>(kLongestParagraph - cursor.positionInBlock(), 0);
+        const qsizetype lineBreak = LineBreakWithin(all, done, room + 1);
         if (lineBreak < 0 && all.size() - done > room) {
-            qsizetype cut = done + std::max<qsizetype>(room, 0);
+            qsizetype cut = done + room;
             // A surrogate pair stays in one segment, to be drawn as one character.
             if (cut > done && all[cut - 1].isHighSurrogate() && all[cut].isLowSurrogate()) --cut;
             if (cut > done) cursor.insertText(all.sliced(done, cut - done).toString());
-            cursor.insertBlock(ContinuationFormat());
+            cursor.insertBlock(cursor.blockFormat(), WithJoin(plain));
+            cursor.setCharFormat(plain);
             done = cut;
             continue;
         }
-        if (lineBreak < 0) {
-            cursor.insertText(done == 0 ? text : all.sliced(done).toString());
-            break;
-        }
-        const qsizetype nextLine = lineBreak + LineBreakUnits(all, lineBreak);
-        if (ContinuesLine(cursor.block())) {
-            // The toolkit would give the new paragraph the segment's mark.
-            cursor.insertText(all.sliced(done, lineBreak - done).toString());
-            cursor.insertBlock(QTextBlockFormat());
-            done = nextLine;
-            continue;
-        }
-        // In an unmarked paragraph the toolkit gives each new paragraph the same
-        // unmarked format: every following line that fits goes in at once.
+        // Every line up to the next one too long for a paragraph goes in at
+        // once, line breaks included.
+        const qsizetype nextLine = lineBreak < 0 ? all.size() : lineBreak + LineBreakUnits(all, lineBreak);
         const qsizetype longLine = StartOfFirstLineLongerThan(all.sliced(nextLine), kLongestParagraph);
         const qsizetype stretchEnd = longLine < 0 ? all.size() : nextLine + longLine;
         cursor.insertText(done == 0 && stretchEnd == all.size() ? text : all.sliced(done, stretchEnd - done).toString());

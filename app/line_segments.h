@@ -3,22 +3,25 @@
 // The toolkit lays a paragraph out whole whenever it changes: one typed unit
 // in a line of a million units costs a tenth of a second, ten million a second
 // and a half. So a line longer than kLongestParagraph is held as several
-// paragraphs of the document, its segments, each but the first marked as
-// continuing the line before it. A key then lays out one segment. The marks
-// are block formats, so undo and redo take them back and forth with the text,
-// and removing a segment's start joins it to the paragraph before, keeping
-// that paragraph's mark: the right one for the joined text.
+// paragraphs of the document, its segments, and the paragraph break before
+// each segment but the first is marked, in its character format, as a join
+// rather than a line break. A key then lays out one segment.
 //
-// Everything that reads a box's text joins the segments again (BoxRawText);
-// everything that writes a box's text inserts through InsertBoxText, which
-// marks the segments of the lines it inserts and keeps the toolkit from
-// marking a real line break as a continuation.
+// The mark sits on the break itself, so every edit keeps it right: removing
+// text removes the breaks inside it and leaves the others as they were,
+// undo and redo bring marks back with the text, and a break that the toolkit
+// inserts takes the format of the unit before it, which is never marked.
+//
+// Everything that reads a box's text joins the segments again (BoxRawText,
+// SelectedBoxText); everything that writes a box's text inserts through
+// InsertBoxText, which cuts the lines it inserts into segments.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 #include <QTextBlock>
 
+class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
 
@@ -29,6 +32,13 @@ inline constexpr qsizetype kLongestParagraph = 50000;
 
 // Whether the paragraph continues the line of the paragraph before it.
 bool ContinuesLine(const QTextBlock& block);
+
+// Whether text of this format would make a break inserted after it a join.
+// Only text typed into an empty segment takes the join's format.
+bool CarriesJoinMark(const QTextCharFormat& format);
+
+// Inserts a line break at the cursor that is never a join.
+void InsertLineBreak(QTextCursor& cursor);
 
 // The document's raw text (QTextDocument::toRawText(): paragraphs separated
 // by U+2029, every other unit as the box holds it), with the segments of each
@@ -50,6 +60,6 @@ qsizetype StartOfFirstLineLongerThan(QStringView text, qsizetype longest);
 // Replaces the cursor's selection (or inserts at its position) with `text`,
 // breaking lines where QTextCursor::insertText() does (LF, CR, CR LF, U+2029,
 // U+FDD0, U+FDD1), in one edit. A line that would make its paragraph longer
-// than kLongestParagraph goes in as segments; a line break always starts a
-// line of its own, also inside a segment. The cursor ends after the text.
+// than kLongestParagraph goes in as segments; a line break of the text is
+// always a line break, also inside a segment. The cursor ends after the text.
 void InsertBoxText(QTextCursor& cursor, const QString& text);

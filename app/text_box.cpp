@@ -8,7 +8,6 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QTextBlock>
-#include <QTextBlockFormat>
 #include <QTextCursor>
 
 #include "application.h"
@@ -65,19 +64,21 @@ void TTextBox::keyPressEvent(QKeyEvent* event) {
 bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
     QTextCursor cursor = textCursor();
     if (event.matches(QKeySequence::InsertParagraphSeparator)) {
-        // The toolkit gives the new paragraph the format of the one it splits,
-        // which inside a segment would mark the new line as a continuation.
-        if (!ContinuesLine(document()->findBlock(cursor.selectionStart()))) return false;
+        // The toolkit gives the new break the format of the unit before it,
+        // which after text typed into an empty segment is the join's.
+        if (!CarriesJoinMark(cursor.charFormat())) return false;
         cursor.beginEditBlock();
         cursor.removeSelectedText();
-        cursor.insertBlock(QTextBlockFormat());
+        InsertLineBreak(cursor);
         cursor.endEditBlock();
     } else if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier)) {
         // The toolkit would remove only the join, which is no unit of the
         // text; the unit before it goes too, as one step.
         if (cursor.hasSelection() || !cursor.atBlockStart() || !ContinuesLine(cursor.block())) return false;
         cursor.beginEditBlock();
-        while (cursor.atBlockStart() && ContinuesLine(cursor.block())) cursor.deletePreviousChar();
+        while (cursor.atBlockStart() && !cursor.atStart() && ContinuesLine(cursor.block())) {
+            cursor.deletePreviousChar();
+        }
         cursor.deletePreviousChar();
         cursor.endEditBlock();
     } else if (event.matches(QKeySequence::Delete)) {

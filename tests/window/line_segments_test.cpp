@@ -22,9 +22,11 @@ constexpr qsizetype kLimit = kLongestParagraph;
 
 QString Line(qsizetype units, QChar unit = QLatin1Char('a')) { return QString(units, unit); }
 
-// A long line followed by a short one: a join at kLimit units into the
-// first line, and the start of the second line at kLimit + 11.
-const QString kTwoSegments = Line(kLimit) + Line(10, QLatin1Char('b')) + QStringLiteral("\nnext");
+// A short line, a long line of two segments and a short one: the long line
+// starts at unit 2, its second segment (ten b's) at kJoin, and the last line
+// at kJoin + 11.
+constexpr qsizetype kJoin = 2 + kLimit;
+const QString kTwoSegments = QStringLiteral("x\n") + Line(kLimit) + Line(10, QLatin1Char('b')) + QStringLiteral("\nnext");
 
 qsizetype LongestParagraph(const QTextDocument& document) {
     qsizetype longest = 0;
@@ -88,13 +90,15 @@ void LineSegmentsTest::insertedTextIsThePlainDocumentsText_data() {
         << QStringLiteral("a\r\n") + Line(kLimit + 3) + QStringLiteral("\r\n\rb") + QChar(QChar::ParagraphSeparator) +
                Line(2 * kLimit) + QChar(0xFDD0) + Line(kLimit + 1, QChar(0x4E2D)) + QStringLiteral("\n");
     QTest::newRow("lines into the middle of a segment")
-        << kTwoSegments << kLimit + 5 << qsizetype{0} << QStringLiteral("x\ny\r\nz\n");
+        << kTwoSegments << kJoin + 5 << qsizetype{0} << QStringLiteral("x\ny\r\nz\n");
     QTest::newRow("long line into the middle of a segment")
-        << kTwoSegments << kLimit + 5 << qsizetype{0} << QStringLiteral("x\n") + Line(2 * kLimit, u'c') + u'\n';
+        << kTwoSegments << kJoin + 5 << qsizetype{0} << QStringLiteral("x\n") + Line(2 * kLimit, u'c') + u'\n';
     QTest::newRow("long line into a short one") << QStringLiteral("short\nline") << qsizetype{2} << qsizetype{0}
                                                 << Line(kLimit) + u'\n' + Line(kLimit, u'c');
-    QTest::newRow("over a join") << kTwoSegments << kLimit - 3 << qsizetype{6} << QStringLiteral("\nx");
-    QTest::newRow("over a join and a line break") << kTwoSegments << kLimit - 3 << qsizetype{16} << QStringLiteral("y");
+    QTest::newRow("over a join") << kTwoSegments << kJoin - 3 << qsizetype{6} << QStringLiteral("\nx");
+    QTest::newRow("over a join and a line break") << kTwoSegments << kJoin - 3 << qsizetype{16} << QStringLiteral("y");
+    QTest::newRow("from a line start over a join") << kTwoSegments << qsizetype{2} << kLimit + 3 << QStringLiteral("y");
+    QTest::newRow("from a join into the next line") << kTwoSegments << kJoin << qsizetype{13} << QStringLiteral("y");
     QTest::newRow("whole text by a shorter one") << kTwoSegments << qsizetype{0} << kTwoSegments.size()
                                                  << QStringLiteral("x");
 }
@@ -156,7 +160,15 @@ void LineSegmentsTest::linesFindLongOnes() {
     QCOMPARE(StartOfFirstLineLongerThan(text, kLimit), start);
 }
 
-enum class Key { Backspace, Delete, Enter, TypeOverSelection, CutSelection };
+enum class Key {
+    Backspace,
+    Delete,
+    Enter,
+    TypeOverSelection,
+    CutSelection,
+    DeleteTypeThenEnter,  // the selection deleted, a unit typed where it was, then Enter
+    SelectAllBackspaceTwice,
+};
 Q_DECLARE_METATYPE(Key)
 
 // A key where two segments join does to the text what it does anywhere in a
@@ -167,22 +179,31 @@ void LineSegmentsTest::keysAtAJoinEditTheText_data() {
     QTest::addColumn<Key>("key");
     QTest::addColumn<QString>("after");
     const QString& text = kTwoSegments;
-    // kLimit is where the second segment starts; the end of the first segment
+    // kJoin is where the second segment starts; the end of the first segment
     // is the same unit of the text, reached from the other side.
-    QTest::newRow("Backspace at a join") << kLimit << qsizetype{0} << Key::Backspace
-                                         << Replaced(text, kLimit - 1, 1, {});
-    QTest::newRow("Delete at a join") << kLimit << qsizetype{0} << Key::Delete << Replaced(text, kLimit, 1, {});
-    QTest::newRow("Enter at a join") << kLimit << qsizetype{0} << Key::Enter << Replaced(text, kLimit, 0, "\n");
-    QTest::newRow("Enter inside a segment") << kLimit + 4 << qsizetype{0} << Key::Enter
-                                            << Replaced(text, kLimit + 4, 0, "\n");
-    QTest::newRow("Enter over a selection") << kLimit + 2 << qsizetype{3} << Key::Enter
-                                            << Replaced(text, kLimit + 2, 3, "\n");
-    QTest::newRow("Backspace at the next line") << kLimit + 11 << qsizetype{0} << Key::Backspace
-                                                << Replaced(text, kLimit + 10, 1, {});
-    QTest::newRow("typing over a join") << kLimit - 2 << qsizetype{4} << Key::TypeOverSelection
-                                        << Replaced(text, kLimit - 2, 4, "x");
-    QTest::newRow("cut across a join") << kLimit - 2 << qsizetype{4} << Key::CutSelection
-                                       << Replaced(text, kLimit - 2, 4, {});
+    QTest::newRow("Backspace at a join") << kJoin << qsizetype{0} << Key::Backspace << Replaced(text, kJoin - 1, 1, {});
+    QTest::newRow("Delete at a join") << kJoin << qsizetype{0} << Key::Delete << Replaced(text, kJoin, 1, {});
+    QTest::newRow("Enter at a join") << kJoin << qsizetype{0} << Key::Enter << Replaced(text, kJoin, 0, "\n");
+    QTest::newRow("Enter inside a segment") << kJoin + 4 << qsizetype{0} << Key::Enter
+                                            << Replaced(text, kJoin + 4, 0, "\n");
+    QTest::newRow("Enter over a selection") << kJoin + 2 << qsizetype{3} << Key::Enter
+                                            << Replaced(text, kJoin + 2, 3, "\n");
+    QTest::newRow("Backspace at the next line") << kJoin + 11 << qsizetype{0} << Key::Backspace
+                                                << Replaced(text, kJoin + 10, 1, {});
+    QTest::newRow("typing over a join") << kJoin - 2 << qsizetype{4} << Key::TypeOverSelection
+                                        << Replaced(text, kJoin - 2, 4, "x");
+    QTest::newRow("cut across a join") << kJoin - 2 << qsizetype{4} << Key::CutSelection
+                                       << Replaced(text, kJoin - 2, 4, {});
+    // Removing a selection that starts where a paragraph starts: the
+    // toolkit then keeps the paragraph where the selection ends.
+    QTest::newRow("Delete from a line start over a join") << qsizetype{2} << kLimit + 3 << Key::Delete
+                                                          << Replaced(text, 2, kLimit + 3, {});
+    QTest::newRow("Delete from a join into the next line") << kJoin << qsizetype{13} << Key::Delete
+                                                           << Replaced(text, kJoin, 13, {});
+    QTest::newRow("Enter after text typed into an emptied segment")
+        << kJoin << qsizetype{10} << Key::DeleteTypeThenEnter << Replaced(text, kJoin, 10, "x\n");
+    QTest::newRow("Backspace twice after Select All") << qsizetype{0} << qsizetype{0} << Key::SelectAllBackspaceTwice
+                                                      << QString();
 }
 
 void LineSegmentsTest::keysAtAJoinEditTheText() {
@@ -192,13 +213,13 @@ void LineSegmentsTest::keysAtAJoinEditTheText() {
     QFETCH(QString, after);
     TTextBox box;
     PasteIntoBox(&box, kTwoSegments);
-    QVERIFY(ContinuesLine(box.document()->findBlock(PositionOfUnit(*box.document(), kLimit + 1))));
+    QVERIFY(ContinuesLine(box.document()->findBlock(PositionOfUnit(*box.document(), kJoin))));
 
     // At a join, from the end of the first segment for Delete (the toolkit
     // would remove the join), from the start of the second for the others.
     QTextCursor cursor(box.document());
     const int start = PositionOfUnit(*box.document(), at);
-    cursor.setPosition(key == Key::Delete && at == kLimit ? start - 1 : start);
+    cursor.setPosition(key == Key::Delete && at == kJoin && selected == 0 ? start - 1 : start);
     if (selected > 0) cursor.setPosition(PositionOfUnit(*box.document(), at + selected), QTextCursor::KeepAnchor);
     box.setTextCursor(cursor);
     switch (key) {
@@ -207,11 +228,22 @@ void LineSegmentsTest::keysAtAJoinEditTheText() {
         case Key::Enter: QTest::keyClick(&box, Qt::Key_Return); break;
         case Key::TypeOverSelection: QTest::keyClick(&box, Qt::Key_X); break;
         case Key::CutSelection: box.cut(); break;
+        case Key::DeleteTypeThenEnter:
+            QTest::keyClick(&box, Qt::Key_Delete);
+            QTest::keyClick(&box, Qt::Key_X);
+            QTest::keyClick(&box, Qt::Key_Return);
+            break;
+        case Key::SelectAllBackspaceTwice:
+            QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(&box, Qt::Key_Backspace);
+            QTest::keyClick(&box, Qt::Key_Backspace);
+            break;
     }
     QCOMPARE(RawBoxText(&box), after);
     QVERIFY(LongestParagraph(*box.document()) <= 2 * kLimit);
 
-    box.undo();
+    // Delete, typing and Enter are three undo steps, as anywhere.
+    for (int step = key == Key::DeleteTypeThenEnter ? 3 : 1; step > 0; --step) box.undo();
     QCOMPARE(RawBoxText(&box), kTwoSegments);
 }
 
@@ -225,7 +257,7 @@ void LineSegmentsTest::copyGivesTheExactUnits_data() {
     QTest::newRow("units the toolkit changes") << tricky << qsizetype{0} << tricky.size();
     QTest::newRow("part of a line") << tricky << qsizetype{2} << qsizetype{5};
     QTest::newRow("several segments") << Line(3 * kLimit, u'c') + u'\n' << qsizetype{0} << 3 * kLimit + 1;
-    QTest::newRow("across a join") << kTwoSegments << kLimit - 4 << kLimit + 13;
+    QTest::newRow("across a join") << kTwoSegments << kJoin - 4 << kJoin + 13;
 }
 
 void LineSegmentsTest::copyGivesTheExactUnits() {
