@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QChar>
+#include <QList>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -56,7 +57,18 @@ QTextCharFormat WithJoin(QTextCharFormat format) {
 // format of a paragraph break once: a box of a million lines has one or two.
 class ContinuationTest {
 public:
+    // A document none of whose formats was ever a join's holds no segments:
+    // the test then looks at no paragraph at all.
+    explicit ContinuationTest(const QTextDocument& document) {
+        const QList<QTextFormat> formats = document.allFormats();
+        mayFindJoins_ = std::any_of(formats.begin(), formats.end(),
+                                    [](const QTextFormat& format) { return format.hasProperty(kJoinProperty); });
+    }
+
+    bool MayFindJoins() const { return mayFindJoins_; }
+
     bool operator()(const QTextBlock& block) {
+        if (!mayFindJoins_) return false;
         const int index = block.charFormatIndex();
         if (index == plainIndex_) return false;
         if (index == continuingIndex_) return true;
@@ -66,6 +78,7 @@ public:
     }
 
 private:
+    bool mayFindJoins_ = false;
     int plainIndex_ = -1;
     int continuingIndex_ = -1;
 };
@@ -74,7 +87,12 @@ private:
 // separated by U+2029. Drops the separator before each continuing paragraph
 // and turns the others into `lineBreak`.
 QString JoinSegments(const QTextDocument& document, int from, QString text, QChar lineBreak) {
-    ContinuationTest continues;
+    ContinuationTest continues(document);
+    if (!continues.MayFindJoins()) {
+        // Every U+2029 of a raw text is a paragraph break.
+        if (lineBreak != QChar::ParagraphSeparator) text.replace(QChar::ParagraphSeparator, lineBreak);
+        return text;
+    }
     qsizetype kept = 0;
     qsizetype copied = 0;
     QChar* units = nullptr;
@@ -122,7 +140,7 @@ QString SelectedBoxText(const QTextCursor& selection) {
 }
 
 bool HoldsLineLongerThan(QTextBlock first, const QTextBlock& last, qsizetype longest) {
-    ContinuationTest continues;
+    ContinuationTest continues(*first.document());
     while (continues(first) && first.previous().isValid()) first = first.previous();
     qsizetype lineLength = 0;
     bool pastLast = false;

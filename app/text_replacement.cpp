@@ -20,10 +20,7 @@ void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
 }
 
 TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits)
-    : cursor_(range), oldText_(range), text_(std::move(text)), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
-    // Inserting at the start of the old text moves that text, and the
-    // selection of oldText_ with it, behind the new one.
-    cursor_.setPosition(range.selectionStart());
+    : cursor_(range), text_(std::move(text)), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
     nextTurn_.setSingleShot(true);
     nextTurn_.setInterval(0);
     nextTurn_.callOnTimeout(this, &TextReplacement::writeForOneTurn);
@@ -76,7 +73,6 @@ void TextReplacement::writeForOneTurn() {
         InsertBoxText(cursor_, end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
         written_ = end;
     } while (written_ < text_.size() && turn.elapsed() < kTurnMs);
-    if (written_ == text_.size()) oldText_.removeSelectedText();
     // The box lays out and shows what the turn inserted.
     cursor_.endEditBlock();
 

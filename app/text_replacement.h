@@ -27,9 +27,9 @@ public:
     // Replaces the selection of `range` (or inserts at its position) with
     // `text`, inserted as InsertBoxText() does. A piece ends after a line
     // break (LF), or inside a line longer than a piece, whose segments keep
-    // each turn's layout short. The pieces go in before the old
-    // text, which the last turn removes: Cancel then has only the new text to
-    // take out, however large the old one is.
+    // each turn's layout short. The first turn removes the selection: the
+    // toolkit inserts into a shorter document faster, by about a quarter for
+    // 100,000 lines replacing as many, and Cancel's undo then restores it.
     TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits);
 
     // Writes the first turn's pieces now and the others on later turns of
@@ -53,9 +53,8 @@ private:
     void writeForOneTurn();
     qsizetype pieceEnd() const;
 
-    // Where the next piece goes, and the text that the replacement replaces.
+    // The text that the replacement replaces, then where the next piece goes.
     QTextCursor cursor_;
-    QTextCursor oldText_;
     QString text_;
     qsizetype pieceUnits_;
     qsizetype written_ = 0;
