@@ -52,3 +52,9 @@ void BusyFeedback::Dismiss() {
 void BusyFeedback::SetProgress(double done) {
     if (bar_) bar_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
 }
+
+void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback) {
+    if (!feedback) return;
+    feedback->Dismiss();
+    feedback.release()->deleteLater();
+}

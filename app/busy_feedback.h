@@ -2,6 +2,8 @@
 // progress dialog with Cancel once the work has taken about half a second.
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,3 +43,7 @@ private:
     QPointer<QProgressBar> bar_;
     bool dismissed_ = false;
 };
+
+// Dismisses the feedback at once and deletes it from the event loop, so that
+// this can run inside a signal of its dialog. Does nothing when it is gone.
+void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback);

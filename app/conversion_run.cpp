@@ -18,7 +18,6 @@
 #include "box_lines.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
-#include "long_line_view.h"
 #include "text_replacement.h"
 
 namespace {
@@ -140,7 +139,6 @@ void ConversionRun::onConverted() {
 }
 
 void ConversionRun::writeResult(const QString& text) {
-    WrapBeforeLongLines(target_, text);
     replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
     connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
         if (feedback_ && total > 0)
@@ -176,11 +174,6 @@ void ConversionRun::finish() {
     finished_ = true;
     source_.setReadOnly(sourceWasReadOnly_);
     target_.setReadOnly(targetWasReadOnly_);
-    if (feedback_) {
-        feedback_->Dismiss();
-        // Deleted from the event loop: this may run inside a signal of the
-        // feedback's dialog.
-        feedback_.release()->deleteLater();
-    }
+    EndBusyFeedback(feedback_);
     emit finished();
 }

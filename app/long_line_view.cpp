@@ -72,7 +72,3 @@ private:
 }  // namespace
 
 void KeepLongLinesUsable(QPlainTextEdit& box) { new LongLineWatcher(box); }
-
-void WrapBeforeLongLines(QPlainTextEdit& box, QStringView text) {
-    if (StartOfFirstLineLongerThan(text, kLongestParagraph) >= 0) box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-}

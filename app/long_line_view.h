@@ -2,8 +2,6 @@
 // legible, when it holds lines of hundreds of thousands or millions of units.
 #pragma once
 
-#include <QStringView>
-
 class QPlainTextEdit;
 
 // Looks after the lines of `box` from now on, through every change of its
@@ -18,8 +16,3 @@ class QPlainTextEdit;
 //   removed it has been handled) the box scrolls again.
 // The text itself is never changed.
 void KeepLongLinesUsable(QPlainTextEdit& box);
-
-// Wraps the box before `text` is put in, when a line of it is too long to
-// scroll. Switched during the change instead, the box lays such a line out
-// twice: once to keep the cursor in view as it switches, once for the change.
-void WrapBeforeLongLines(QPlainTextEdit& box, QStringView text);

@@ -13,7 +13,6 @@
 #include "application.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
-#include "long_line_view.h"
 #include "text_replacement.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -103,7 +102,6 @@ void TTextBox::pasteInSlices(QString text) {
     // Typing between two turns would land in the middle of the paste.
     setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
-    WrapBeforeLongLines(*this, text);
     paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));
     connect(paste_.get(), &TextReplacement::progressed, feedback_.get(),
             [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
@@ -122,12 +120,7 @@ void TTextBox::pasteInSlices(QString text) {
 
 void TTextBox::endPaste() {
     setReadOnly(wasReadOnly_);
-    if (feedback_) {
-        feedback_->Dismiss();
-        // Deleted from the event loop: this may run inside a signal of the
-        // feedback's dialog.
-        feedback_.release()->deleteLater();
-    }
+    EndBusyFeedback(feedback_);
     // This runs inside a signal of the replacement: it goes once that returns.
     paste_.release()->deleteLater();
     emit pasteFinished();

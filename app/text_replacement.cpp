@@ -9,10 +9,8 @@
 #include <QTextDocument>
 
 #include "line_segments.h"
-#include "long_line_view.h"
 
 void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
-    WrapBeforeLongLines(box, text);
     QTextCursor cursor(box.document());
     cursor.select(QTextCursor::Document);
     InsertBoxText(cursor, text);
