@@ -17,8 +17,15 @@ void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
     box.moveCursor(QTextCursor::Start);
 }
 
-TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits)
+TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits,
+                                 qsizetype largestTextRemovedFirst)
     : cursor_(range), text_(std::move(text)), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
+    if (range.selectionEnd() - range.selectionStart() > largestTextRemovedFirst) {
+        // Inserting at the start of the old text moves that text, and the
+        // selection of oldText_ with it, behind the new one.
+        oldText_ = range;
+        cursor_.setPosition(range.selectionStart());
+    }
     nextTurn_.setSingleShot(true);
     nextTurn_.setInterval(0);
     nextTurn_.callOnTimeout(this, &TextReplacement::writeForOneTurn);
@@ -71,6 +78,7 @@ void TextReplacement::writeForOneTurn() {
         InsertBoxText(cursor_, end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
         written_ = end;
     } while (written_ < text_.size() && turn.elapsed() < kTurnMs);
+    if (written_ == text_.size()) oldText_.removeSelectedText();
     // The box lays out and shows what the turn inserted.
     cursor_.endEditBlock();
 

@@ -24,13 +24,21 @@ public:
     // the window gets to paint and take input again.
     static constexpr int kTurnMs = 40;
 
+    // The largest text that a replacement removes before it inserts; see
+    // the constructor. Cancel's undo restores this much in about a second.
+    static constexpr qsizetype kLargestTextRemovedFirst = qsizetype{1} << 23;
+
     // Replaces the selection of `range` (or inserts at its position) with
     // `text`, inserted as InsertBoxText() does. A piece ends after a line
     // break (LF), or inside a line longer than a piece, whose segments keep
     // each turn's layout short. The first turn removes the selection: the
     // toolkit inserts into a shorter document faster, by about a quarter for
-    // 100,000 lines replacing as many, and Cancel's undo then restores it.
-    TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits);
+    // 100,000 lines replacing as many. A selection larger than
+    // kLargestTextRemovedFirst goes only after the last piece, so that Cancel
+    // takes out just the new text written so far rather than restoring the
+    // old one (3.5 s for a million lines).
+    TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits,
+                    qsizetype largestTextRemovedFirst = kLargestTextRemovedFirst);
 
     // Writes the first turn's pieces now and the others on later turns of
     // the event loop; finished() follows the last turn, also when it is the
@@ -53,8 +61,11 @@ private:
     void writeForOneTurn();
     qsizetype pieceEnd() const;
 
-    // The text that the replacement replaces, then where the next piece goes.
+    // Where the next piece goes; at first also the text that the replacement
+    // replaces, unless that is large.
     QTextCursor cursor_;
+    // A large text that the replacement replaces: removed after the last piece.
+    QTextCursor oldText_;
     QString text_;
     qsizetype pieceUnits_;
     qsizetype written_ = 0;

@@ -384,27 +384,31 @@ void LongWorkTest::pieceBoundariesKeepTheText_data() {
 }
 
 // The replacement piece by piece inserts what one insertText() of the whole
-// text inserts, whatever the piece size.
+// text inserts, whatever the piece size, whether it removes the old text
+// first or (a large one) after the last piece.
 void LongWorkTest::pieceBoundariesKeepTheText() {
     QFETCH(QString, text);
     QFETCH(qsizetype, pieceUnits);
-    QTextDocument inPieces, whole;
-    for (QTextDocument* document : {&inPieces, &whole}) document->setPlainText(kTrickyText);
+    QTextDocument whole;
+    whole.setPlainText(kTrickyText);
     QTextCursor wholeCursor(&whole);
     wholeCursor.setPosition(1);
     wholeCursor.setPosition(4, QTextCursor::KeepAnchor);
     wholeCursor.insertText(text);
 
-    QTextCursor range(&inPieces);
-    range.setPosition(1);
-    range.setPosition(4, QTextCursor::KeepAnchor);
-    TextReplacement replacement(range, text, pieceUnits);
-    replacement.Start();
-    QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
-    QCOMPARE(inPieces.toRawText(), whole.toRawText());
-    QCOMPARE(replacement.EndCursor().position(), wholeCursor.position());
-    inPieces.undo();
-    QCOMPARE(inPieces.toRawText(), QTextDocument(kTrickyText).toRawText());
+    for (const qsizetype largestRemovedFirst : {TextReplacement::kLargestTextRemovedFirst, qsizetype{0}}) {
+        QTextDocument inPieces(kTrickyText);
+        QTextCursor range(&inPieces);
+        range.setPosition(1);
+        range.setPosition(4, QTextCursor::KeepAnchor);
+        TextReplacement replacement(range, text, pieceUnits, largestRemovedFirst);
+        replacement.Start();
+        QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
+        QCOMPARE(inPieces.toRawText(), whole.toRawText());
+        QCOMPARE(replacement.EndCursor().position(), wholeCursor.position());
+        inPieces.undo();
+        QCOMPARE(inPieces.toRawText(), QTextDocument(kTrickyText).toRawText());
+    }
 }
 
 void LongWorkTest::conversionErrorShownInErrorBox_data() {
