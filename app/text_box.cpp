@@ -57,7 +57,26 @@ void TTextBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QTextCursor before = textCursor();
     QPlainTextEdit::keyPressEvent(event);
+    stepOverJoin(*event, before);
+}
+
+void TTextBox::stepOverJoin(const QKeyEvent& event, const QTextCursor& before) {
+    const bool selecting =
+        event.matches(QKeySequence::SelectNextChar) || event.matches(QKeySequence::SelectPreviousChar);
+    if (!selecting && !event.matches(QKeySequence::MoveToNextChar) &&
+        !event.matches(QKeySequence::MoveToPreviousChar)) {
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    const int moved = cursor.position() - before.position();
+    const bool crossedForward = moved == 1 && cursor.atBlockStart() && ContinuesLine(cursor.block());
+    const bool crossedBackward = moved == -1 && before.atBlockStart() && ContinuesLine(before.block());
+    if (!crossedForward && !crossedBackward) return;
+    cursor.movePosition(crossedForward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                        selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
 }
 
 bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {

@@ -12,6 +12,7 @@
 class BusyFeedback;
 class QKeyEvent;
 class QMimeData;
+class QTextCursor;
 class TextReplacement;
 
 class TTextBox : public QPlainTextEdit {
@@ -46,6 +47,10 @@ private:
     // Enter, Backspace and Delete where the toolkit would take the join of
     // two segments for a line break. Returns whether it handled the key.
     bool editAtSegmentJoin(const QKeyEvent& event);
+    // Left and Right would stop twice at a join, one place of the text: at
+    // the end of one segment and at the start of the next. Moves on once more
+    // when the key that moved from `before` crossed one.
+    void stepOverJoin(const QKeyEvent& event, const QTextCursor& before);
     void pasteInSlices(QString text);
     void endPaste();
 

@@ -67,6 +67,8 @@ private slots:
     void linesFindLongOnes();
     void keysAtAJoinEditTheText_data();
     void keysAtAJoinEditTheText();
+    void arrowsStepOverAJoin_data();
+    void arrowsStepOverAJoin();
     void copyGivesTheExactUnits_data();
     void copyGivesTheExactUnits();
 };
@@ -245,6 +247,46 @@ void LineSegmentsTest::keysAtAJoinEditTheText() {
     // Delete, typing and Enter are three undo steps, as anywhere.
     for (int step = key == Key::DeleteTypeThenEnter ? 3 : 1; step > 0; --step) box.undo();
     QCOMPARE(RawBoxText(&box), kTwoSegments);
+}
+
+// Left and Right move one unit of the text at a time, over a join too.
+void LineSegmentsTest::arrowsStepOverAJoin_data() {
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<qsizetype>("to");
+    QTest::addColumn<qsizetype>("selected");
+    QTest::newRow("Right up to a join") << kJoin - 1 << int(Qt::Key_Right) << Qt::KeyboardModifiers() << kJoin
+                                        << qsizetype{0};
+    QTest::newRow("Right over a join") << kJoin << int(Qt::Key_Right) << Qt::KeyboardModifiers() << kJoin + 1
+                                       << qsizetype{0};
+    QTest::newRow("Left up to a join") << kJoin + 1 << int(Qt::Key_Left) << Qt::KeyboardModifiers() << kJoin
+                                       << qsizetype{0};
+    QTest::newRow("Left over a join") << kJoin << int(Qt::Key_Left) << Qt::KeyboardModifiers() << kJoin - 1
+                                      << qsizetype{0};
+    QTest::newRow("Shift+Right over a join") << kJoin << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                             << kJoin + 1 << qsizetype{1};
+    QTest::newRow("Right over a line break") << kJoin + 10 << int(Qt::Key_Right) << Qt::KeyboardModifiers()
+                                             << kJoin + 11 << qsizetype{0};
+}
+
+void LineSegmentsTest::arrowsStepOverAJoin() {
+    QFETCH(qsizetype, from);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(qsizetype, to);
+    QFETCH(qsizetype, selected);
+    TTextBox box;
+    PasteIntoBox(&box, kTwoSegments);
+    // At a join as reached going towards it: going right, the cursor is at
+    // the end of the first segment, going left at the start of the second.
+    QTextCursor cursor(box.document());
+    const int position = PositionOfUnit(*box.document(), from);
+    cursor.setPosition(from == kJoin && key == Qt::Key_Right ? position - 1 : position);
+    box.setTextCursor(cursor);
+    QTest::keyClick(&box, Qt::Key(key), modifiers);
+    QCOMPARE(CursorUnit(&box), to);
+    QCOMPARE(SelectedBoxText(box.textCursor()).size(), selected);
 }
 
 // A copy holds the line whole and every unit as it is, where the toolkit's
