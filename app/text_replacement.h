@@ -25,8 +25,8 @@ public:
     static constexpr int kTurnMs = 40;
 
     // The largest text that a replacement removes before it inserts; see
-    // the constructor. Cancel's undo restores this much in about a second.
-    static constexpr qsizetype kLargestTextRemovedFirst = qsizetype{1} << 23;
+    // the constructor. Cancel's undo restores this much in up to two seconds.
+    static constexpr qsizetype kLargestTextRemovedFirst = qsizetype{1} << 24;
 
     // Replaces the selection of `range` (or inserts at its position) with
     // `text`, inserted as InsertBoxText() does. A piece ends after a line
