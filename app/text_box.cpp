@@ -22,8 +22,8 @@ TTextBox::~TTextBox() = default;
 void TTextBox::insertFromMimeData(const QMimeData* source) {
     if (IsPasting()) return;
     try {
-        // The toolkit pastes plain text in a QPlainTextEdit; its own path
-        // handles the other formats and every small paste.
+        // A QPlainTextEdit pastes only plain text; the toolkit's own path
+        // handles a source without any.
         if (!source->hasText()) {
             QPlainTextEdit::insertFromMimeData(source);
             return;
@@ -33,7 +33,8 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
             pasteInSlices(std::move(text));
             return;
         }
-        // Like the toolkit, an empty text leaves even the selection alone.
+        // Like the toolkit, an empty text leaves even the selection alone. A
+        // small text goes in at once, its long lines cut into segments.
         if (text.isEmpty()) return;
         QTextCursor cursor = textCursor();
         InsertBoxText(cursor, text);
