@@ -22,7 +22,6 @@
 #include <QTabWidget>
 
 #include "accessible_texts.h"
-#include "box_lines.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
 #include "file_drop.h"

@@ -143,5 +143,4 @@ void TTextBox::endPaste() {
     EndBusyFeedback(feedback_);
     // This runs inside a signal of the replacement: it goes once that returns.
     paste_.release()->deleteLater();
-    emit pasteFinished();
 }

@@ -29,10 +29,6 @@ public:
     // Whether a large paste is still going in; the box is read-only meanwhile.
     bool IsPasting() const { return paste_ != nullptr; }
 
-signals:
-    // A large paste has gone in completely, or was canceled and taken back.
-    void pasteFinished();
-
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
     // step, but over several turns of the event loop for a large text.
