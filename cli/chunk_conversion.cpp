@@ -115,21 +115,31 @@ std::vector<std::size_t> InvalidLiterals(const std::vector<std::u16string>& line
     return invalid;
 }
 
+// Writes the first `count` results, each followed by its line end, into one
+// buffer of `capacity` bytes; `append(out, result)` writes a result's bytes
+// from `out` on and returns where they end.
+template <typename Append>
+void WriteLines(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
+                std::size_t capacity, ConvertedChunk& converted, Append append) {
+    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    char* out = converted.bytes.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        out = append(out, results[i]);
+        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
+        if (ends[i] != LineEnd::None) *out++ = '\n';
+    }
+    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+}
+
 void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
                 ConvertedChunk& converted) {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     std::size_t capacity = 0;
     for (std::size_t i = 0; i < count; ++i)
         capacity += static_cast<std::size_t>(encoder.requiredSpace(static_cast<qsizetype>(results[i].size()))) + 2;
-    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    char* out = converted.bytes.get();
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto units = static_cast<qsizetype>(results[i].size());
-        out = encoder.appendToBuffer(out, QStringView(results[i].data(), units));
-        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
-        if (ends[i] != LineEnd::None) *out++ = '\n';
-    }
-    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+    WriteLines(results, ends, count, capacity, converted, [&encoder](char* out, const std::u16string& result) {
+        return encoder.appendToBuffer(out, QStringView(result.data(), static_cast<qsizetype>(result.size())));
+    });
 }
 
 // Escaped text is all ASCII, so its UTF-8 form is its units narrowed to
@@ -139,14 +149,10 @@ void NarrowAscii(const std::vector<std::u16string>& results, const std::vector<L
                  ConvertedChunk& converted) {
     std::size_t capacity = 0;
     for (std::size_t i = 0; i < count; ++i) capacity += results[i].size() + 2;
-    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    char* out = converted.bytes.get();
-    for (std::size_t i = 0; i < count; ++i) {
-        for (const char16_t unit : results[i]) *out++ = static_cast<char>(unit);
-        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
-        if (ends[i] != LineEnd::None) *out++ = '\n';
-    }
-    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+    WriteLines(results, ends, count, capacity, converted, [](char* out, const std::u16string& result) {
+        for (const char16_t unit : result) *out++ = static_cast<char>(unit);
+        return out;
+    });
 }
 
 std::string UnitName(char16_t unit) {

@@ -40,26 +40,22 @@ void ChunkReader::CloseInput() {
     fd_ = -1;
 }
 
-bool ChunkReader::ReadMore(std::size_t want) {
+bool ChunkReader::ReadMore() {
     const std::size_t old = pending_.Size();
-    pending_.Reserve(old + want);
-    std::size_t got = 0;
-    // Stops early at a short read, so that a pipe's lines go on as they come
+    pending_.Reserve(old + chunkBytes_);
+    // One read: a short one (a pipe's lines as they come) is used as it is,
     // rather than waiting for a full chunk.
-    while (got < want) {
-        const ssize_t n = ::read(fd_, pending_.Data() + old + got, want - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error_ = (inputs_[input_] == "-" ? std::string("standard input") : inputs_[input_]) +
-                     ": read error: " + std::strerror(errno);
-            pending_.SetSize(old + got);
-            return false;
-        }
-        if (n == 0) atEnd_ = true;
-        got += static_cast<std::size_t>(n);
-        if (n == 0 || got < want) break;
+    ssize_t n = 0;
+    do {
+        n = ::read(fd_, pending_.Data() + old, chunkBytes_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        error_ = (inputs_[input_] == "-" ? std::string("standard input") : inputs_[input_]) +
+                 ": read error: " + std::strerror(errno);
+        return false;
     }
-    pending_.SetSize(old + got);
+    atEnd_ = n == 0;
+    pending_.SetSize(old + static_cast<std::size_t>(n));
     return true;
 }
 
@@ -81,7 +77,7 @@ std::optional<InputChunk> ChunkReader::Next() {
         while (!atEnd_) {
             // pending_ holds no LF before searchFrom: the rest of a line.
             std::size_t searchFrom = pending_.Size();
-            if (!ReadMore(chunkBytes_)) {
+            if (!ReadMore()) {
                 CloseInput();
                 return std::nullopt;
             }

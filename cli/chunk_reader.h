@@ -38,8 +38,9 @@ public:
 private:
     bool OpenNextInput();
     void CloseInput();
-    // Appends up to `want` bytes; false on a read error. Sets atEnd_.
-    bool ReadMore(std::size_t want);
+    // Appends what one read gives, up to a chunk; false on a read error.
+    // Sets atEnd_.
+    bool ReadMore();
     void DropByteOrderMark();
 
     std::vector<std::string> inputs_;

@@ -41,9 +41,9 @@ public:
             ++outcome_.invalidLiteralCount;
         }
         if (!WriteAll(fd_, chunk.bytes.get(), chunk.size)) {
-            return Fail(kExitFailure, "write error on " + outputName_ + ": " + std::strerror(errno));
+            return Fail("write error on " + outputName_ + ": " + std::strerror(errno));
         }
-        if (chunk.failure) return Fail(kExitFailure, Place(chunk.failure->line) + ": " + chunk.failure->message);
+        if (chunk.failure) return Fail(Place(chunk.failure->line) + ": " + chunk.failure->message);
         linesBefore_ += chunk.lines;
         return true;
     }
@@ -53,9 +53,10 @@ private:
         return reader_.InputName(input_) + ":" + std::to_string(linesBefore_ + lineInChunk + 1);
     }
 
-    bool Fail(int exitStatus, std::string message) {
+    // A write error, or bad data in a chunk: either ends the run with status 1.
+    bool Fail(std::string message) {
         failed_ = true;
-        outcome_.exitStatus = exitStatus;
+        outcome_.exitStatus = kExitFailure;
         outcome_.error = std::move(message);
         return false;
     }
