@@ -1,6 +1,8 @@
 #include "output_target.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,13 +81,24 @@ std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, std:
     hiddenName += out.filename().string();
     hiddenName += ".quillbeck-XXXXXX";
     std::string pattern = (folder / hiddenName).string();
+    // Ctrl-C and kills wait while the file is created and registered for
+    // removal: one arriving in between would otherwise leave the file behind.
+    sigset_t endingSignals;
+    sigset_t previousMask;
+    ::sigemptyset(&endingSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&endingSignals, signal);
+    ::pthread_sigmask(SIG_BLOCK, &endingSignals, &previousMask);
     target.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const int createError = errno;
+    if (target.fd_ >= 0) {
+        target.temporaryPath_ = pattern;
+        RemoveTemporaryFileOnSignals(pattern);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (target.fd_ < 0) {
-        error = path + ": cannot create a file in " + folder.string() + ": " + std::strerror(errno);
+        error = path + ": cannot create a file in " + folder.string() + ": " + std::strerror(createError);
         return std::nullopt;
     }
-    target.temporaryPath_ = pattern;
-    RemoveTemporaryFileOnSignals(pattern);
     // The new file gets OUT's permissions, or those of a newly created file.
     mode_t mode = existing.st_mode & 07777;
     if (!exists) {
