@@ -7,12 +7,13 @@
 namespace cli {
 namespace {
 
-// Qt's options that take a value, as "-style fusion" or "-style=fusion".
+// Qt's options that take the next argument as their value.
 constexpr std::string_view kValueOptions[] = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowtitle", "title", "qwindowicon", "icon", "style", "stylesheet", "session", "display",
-    "name", "qmljsdebugger",
+    "qwindowtitle", "title", "qwindowicon", "icon", "style", "stylesheet", "session", "display", "name",
 };
+// Those that also take it joined, as "-style=fusion".
+constexpr std::string_view kJoinedValueOptions[] = {"style", "stylesheet", "qmljsdebugger"};
 // Qt's options without a value.
 constexpr std::string_view kFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
@@ -41,11 +42,10 @@ bool AreWindowOptions(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         bool hasValue = false;
         const std::string_view name = OptionName(argv[i], hasValue);
-        if (Contains(kValueOptions, name)) {
-            if (!hasValue) ++i;  // the next argument is the value
-        } else if (!Contains(kFlagOptions, name) || hasValue) {
-            return false;
-        }
+        const bool known = hasValue ? Contains(kJoinedValueOptions, name)
+                                    : Contains(kFlagOptions, name) || Contains(kValueOptions, name);
+        if (!known) return false;
+        if (!hasValue && Contains(kValueOptions, name)) ++i;  // the next argument is the value
     }
     return true;
 }
@@ -55,7 +55,7 @@ bool HasDisplay(int argc, const char* const* argv) {
     if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
     for (int i = 1; i < argc; ++i) {
         bool hasValue = false;
-        if (OptionName(argv[i], hasValue) == "platform") return true;
+        if (OptionName(argv[i], hasValue) == "platform" && !hasValue) return true;
     }
     return false;
 #else
