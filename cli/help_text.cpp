@@ -17,14 +17,16 @@
     "in both.\n"
 
 #define QUILLBECK_COMMON_OPTIONS                                                                 \
-    "  -o, --output OUT  write to OUT, replaced only when all went well\n"                        \
+    "  -o, --output OUT  write to OUT (or the file it links to), replaced only\n"                 \
+    "                    when all went well; owner and mode are kept\n"                        \
     "      --threads N   convert on N threads (default: one per core)\n"                           \
     "  -q, --quiet       no warning about lines that gave an empty line\n"                         \
     "  -h, --help        show this help\n"
 
 #define QUILLBECK_EXIT_STATUS                                                                    \
     "Exit status: 0 success (also with the warning), 1 invalid UTF-8, a decoded\n"                \
-    "lone surrogate or a failed write, 2 a wrong option or an unreadable FILE.\n"
+    "lone surrogate, a failed write or no memory left, 2 a wrong command or\n"                    \
+    "option or an unreadable FILE.\n"
 
 #define QUILLBECK_USAGE                                                                           \
     "Usage: quillbeck                    open the window\n"                                          \
