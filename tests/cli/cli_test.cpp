@@ -506,6 +506,9 @@ const OutputRow kOutputRows[] = {
      }},
     {"longest_utf8_name", [](const fs::path&) {}, {"encode", "-o", LongUtf8Name()}, 0, "",
      [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{LongUtf8Name()})); }},
+    // A name of bytes that are no UTF-8 at all: cut back to nothing.
+    {"longest_name_of_stray_bytes", [](const fs::path&) {}, {"encode", "-o", std::string(255, '\x80')}, 0, "",
+     [](const fs::path& f) { EXPECT_EQ(ReadFile(f / std::string(255, '\x80')), kConverted); }},
     {"name_past_the_limit", [](const fs::path&) {}, {"encode", "-o", kLongName + "n"}, 1, "File name too long",
      [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{})); }},
 };
