@@ -123,6 +123,9 @@ const Row kRows[] = {
     {"decode_both_forms", {"decode"}, {}, "%u4E2D%20\n\\u6587\\41\n", "\xE4\xB8\xAD \n\xE6\x96\x87!\n", 0, ""},
     {"decode_line_break_written_as_is", {"decode"}, {}, "a%0D%0Ab\n", "a\r\nb\n", 0, ""},
     {"decode_supplementary_pair", {"decode"}, {}, "%uD83D%uDE00\n", "\xF0\x9F\x98\x80\n", 0, ""},
+    // Where UTF-8 takes one byte more.
+    {"decode_utf8_length_edges", {"decode"}, {}, "%7F%80%u07FF%u0800%uFFFF\n",
+     "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\n", 0, ""},
     // Several inputs, one after another, with their own line numbers.
     {"several_files", {"encode", "a.txt", "b.txt"}, {{"a.txt", "1 2\n"}, {"b.txt", "3 4"}}, "", "1%202\n3%204", 0,
      ""},
