@@ -1,9 +1,5 @@
 #include "chunk_conversion.h"
 
-#include <QStringConverter>
-#include <QStringEncoder>
-#include <QStringView>
-
 #include <cstdio>
 #include <cstring>
 
@@ -129,22 +125,54 @@ void WriteLines(const std::vector<std::u16string>& results, const std::vector<Li
         if (ends[i] != LineEnd::None) *out++ = '\n';
     }
     converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+    if (count > 0) converted.lastEnd = ends[count - 1];
+    for (std::size_t i = count; i-- > 0;) {
+        if (ends[i] != LineEnd::None) {
+            converted.lastLineBreak = ends[i];
+            break;
+        }
+    }
 }
 
+// Writes `text` as UTF-8 from `out` on and returns where it ends. Every
+// surrogate in `text` is half of a pair (lone ones were refused before),
+// so each pair becomes one four-byte sequence.
+char* AppendUtf8(char* out, std::u16string_view text) {
+    const auto byte = [](unsigned value) { return static_cast<char>(value); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned unit = text[i];
+        if (unit < 0x80) {
+            *out++ = byte(unit);
+        } else if (unit < 0x800) {
+            *out++ = byte(0xC0 | (unit >> 6));
+            *out++ = byte(0x80 | (unit & 0x3F));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            *out++ = byte(0xE0 | (unit >> 12));
+            *out++ = byte(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = byte(0x80 | (unit & 0x3F));
+        } else {
+            const unsigned codePoint = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00u);
+            *out++ = byte(0xF0 | (codePoint >> 18));
+            *out++ = byte(0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = byte(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = byte(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Three bytes at most for each unit: a pair's two units give four.
 void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
                 ConvertedChunk& converted) {
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     std::size_t capacity = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        capacity += static_cast<std::size_t>(encoder.requiredSpace(static_cast<qsizetype>(results[i].size()))) + 2;
-    WriteLines(results, ends, count, capacity, converted, [&encoder](char* out, const std::u16string& result) {
-        return encoder.appendToBuffer(out, QStringView(result.data(), static_cast<qsizetype>(result.size())));
-    });
+    for (std::size_t i = 0; i < count; ++i) capacity += 3 * results[i].size() + 2;
+    WriteLines(results, ends, count, capacity, converted,
+               [](char* out, const std::u16string& result) { return AppendUtf8(out, result); });
 }
 
 // Escaped text is all ASCII, so its UTF-8 form is its units narrowed to
 // bytes: a plain loop that the compiler vectorizes, several times faster
-// than Qt's UTF-8 and Latin-1 encoders on these short lines (callgrind).
+// than a general UTF-8 encoder on these short lines.
 void NarrowAscii(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
                  ConvertedChunk& converted) {
     std::size_t capacity = 0;
