@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QTextBlock>
@@ -58,10 +61,76 @@ void TTextBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (!isReadOnly() && editKeepingSegmentsShort(*event)) {
+        event->accept();
+        return;
+    }
     const QTextCursor before = textCursor();
     QPlainTextEdit::keyPressEvent(event);
     stepOverJoin(*event, before);
+    dropSelectionOfJoinsOnly();
 }
+
+bool TTextBox::editKeepingSegmentsShort(const QKeyEvent& event) {
+    QTextCursor cursor = textCursor();
+    const bool acrossParagraphs = cursor.hasSelection() && document()->findBlock(cursor.selectionStart()) !=
+                                                               document()->findBlock(cursor.selectionEnd());
+    const bool backspace = event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier);
+    const QString typed = event.text();
+    const bool typing = !typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F &&
+                        !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing) {
+        // Into a full segment, or over a selection whose two ends would make
+        // one long paragraph.
+        const qsizetype kept = cursor.block().length() - 1 - (acrossParagraphs ? 0 : cursor.selectedText().size());
+        if (!acrossParagraphs && kept + typed.size() <= kLongestParagraph) return false;
+        InsertBoxText(cursor, typed);
+    } else if (acrossParagraphs && event.matches(QKeySequence::InsertParagraphSeparator)) {
+        // The toolkit's undo of its own Enter over a join turns the join into
+        // a line break.
+        cursor.beginEditBlock();
+        RemoveSelectedBoxText(cursor);
+        InsertLineBreak(cursor);
+        cursor.endEditBlock();
+    } else if (acrossParagraphs && (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Delete) || backspace)) {
+        removeSelection(event.matches(QKeySequence::Cut));
+        return true;
+    } else if (!cursor.hasSelection() && (event.matches(QKeySequence::Delete) || backspace)) {
+        // A line break whose removal would join two long lines into one
+        // paragraph; the break at a join is editAtSegmentJoin()'s.
+        const QTextBlock first = backspace ? cursor.block().previous() : cursor.block();
+        const bool atBreak = backspace ? cursor.atBlockStart() : cursor.atBlockEnd();
+        if (!atBreak || !first.isValid() || !first.next().isValid() ||
+            first.length() + first.next().length() - 2 <= kLongestParagraph) {
+            return false;
+        }
+        cursor.movePosition(backspace ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                            QTextCursor::KeepAnchor);
+        RemoveSelectedBoxText(cursor);
+    } else {
+        return false;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+namespace {
+
+// Whether the position is the end of a segment that the next one continues.
+bool BeforeJoin(const QTextCursor& at) {
+    return at.atBlockEnd() && at.block().next().isValid() && ContinuesLine(at.block().next());
+}
+
+// Whether going from `from` to `to`, one position on, crossed nothing but the
+// join of two segments.
+bool CrossedOnlyAJoin(int from, const QTextCursor& to) {
+    if (to.position() == from + 1) return to.atBlockStart() && ContinuesLine(to.block());
+    if (to.position() == from - 1) return BeforeJoin(to);
+    return false;
+}
+
+}  // namespace
 
 void TTextBox::stepOverJoin(const QKeyEvent& event, const QTextCursor& before) {
     const bool selecting =
@@ -71,12 +140,33 @@ void TTextBox::stepOverJoin(const QKeyEvent& event, const QTextCursor& before) {
         return;
     }
     QTextCursor cursor = textCursor();
-    const int moved = cursor.position() - before.position();
-    const bool crossedForward = moved == 1 && cursor.atBlockStart() && ContinuesLine(cursor.block());
-    const bool crossedBackward = moved == -1 && before.atBlockStart() && ContinuesLine(before.block());
-    if (!crossedForward && !crossedBackward) return;
-    cursor.movePosition(crossedForward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
-                        selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    int from = before.position();
+    if (!CrossedOnlyAJoin(from, cursor)) return;
+    // Moves on until it has passed a unit: an emptied segment puts two joins
+    // at one place of the text.
+    const bool forward = cursor.position() > from;
+    do {
+        from = cursor.position();
+        if (!cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                                 selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor)) {
+            break;
+        }
+    } while (CrossedOnlyAJoin(from, cursor));
+    setTextCursor(cursor);
+}
+
+void TTextBox::dropSelectionOfJoinsOnly() {
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) return;
+    // Only joins between the two ends: each is the end of a segment that
+    // the next one continues.
+    QTextCursor at(document());
+    at.setPosition(cursor.selectionStart());
+    while (at.position() < cursor.selectionEnd()) {
+        if (!BeforeJoin(at)) return;
+        at.movePosition(QTextCursor::NextBlock);
+    }
+    cursor.clearSelection();
     setTextCursor(cursor);
 }
 
@@ -99,15 +189,14 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
             cursor.deletePreviousChar();
         }
         cursor.deletePreviousChar();
+        KeepParagraphShort(cursor);
         cursor.endEditBlock();
     } else if (event.matches(QKeySequence::Delete)) {
-        const auto beforeJoin = [](const QTextCursor& at) {
-            return at.atBlockEnd() && at.block().next().isValid() && ContinuesLine(at.block().next());
-        };
-        if (cursor.hasSelection() || !beforeJoin(cursor)) return false;
+        if (cursor.hasSelection() || !BeforeJoin(cursor)) return false;
         cursor.beginEditBlock();
-        while (beforeJoin(cursor)) cursor.deleteChar();
+        while (BeforeJoin(cursor)) cursor.deleteChar();
         cursor.deleteChar();
+        KeepParagraphShort(cursor);
         cursor.endEditBlock();
     } else {
         return false;
@@ -115,6 +204,31 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
     setTextCursor(cursor);
     ensureCursorVisible();
     return true;
+}
+
+void TTextBox::removeSelection(bool copyFirst) {
+    if (isReadOnly()) return;
+    if (copyFirst) copy();
+    QTextCursor cursor = textCursor();
+    RemoveSelectedBoxText(cursor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    for (const bool cut : {true, false}) {
+        auto* action = menu->findChild<QAction*>(cut ? QStringLiteral("edit-cut") : QStringLiteral("edit-delete"));
+        if (action == nullptr) continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, cut] { removeSelection(cut); });
+    }
+    return menu;
+}
+
+void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(CreateContextMenu(event->pos()));
+    menu->exec(event->globalPos());
 }
 
 void TTextBox::pasteInSlices(QString text) {
