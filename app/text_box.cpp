@@ -57,6 +57,12 @@ QMimeData* TTextBox::createMimeDataFromSelection() const {
 }
 
 void TTextBox::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Y redoes as Ctrl+Shift+Z does, for those used to it from Windows.
+    if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier) {
+        if (!isReadOnly()) redo();
+        event->accept();
+        return;
+    }
     if (!isReadOnly() && editAtSegmentJoin(*event)) {
         event->accept();
         return;

@@ -367,6 +367,8 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine_data() {
     QTest::newRow("pastes into the middle of a line")
         << Line(kLimit) << QStringList{"Ctrl+Home", "Right", "paste:30000", "paste:30000", "paste:30000"}
         << u'a' + QString(90000, u'p') + Line(kLimit - 1) << QString(30000, u'p');
+    QTest::newRow("Ctrl+Y redoes") << Line(kLimit + 1) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "Ctrl+Y"}
+                                   << Line(kLimit + 1) + u'x' << keep;
     QTest::newRow("typing into a full segment") << Line(kLimit) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "type:y"}
                                                 << Line(kLimit) + u'y' << keep;
     QTest::newRow("Delete of a line break between long lines")

@@ -377,7 +377,15 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 break;
             }
             case Step::Undo: Key(box, Qt::Key_Z, Qt::ControlModifier); model.Undo(); break;
-            case Step::Redo: Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); model.Redo(); break;
+            case Step::Redo:
+                // Ctrl+Y redoes in the box; the toolkit's editor knows only Ctrl+Shift+Z.
+                if (segmented && i % 2 == 0) {
+                    Key(box, Qt::Key_Y, Qt::ControlModifier);
+                } else {
+                    Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                }
+                model.Redo();
+                break;
             case Step::Place: {
                 const qsizetype unit = source.PlaceIn(model);
                 const bool later = source.Coin();
