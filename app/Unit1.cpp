@@ -30,6 +30,7 @@
 #include "quillbeck_version.h"
 #include "text_box.h"
 #include "text_replacement.h"
+#include "window_placement.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -234,8 +235,7 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::centreOnScreen() {
-    const QRect area = screen()->availableGeometry();
-    move(area.center() - rect().center());
+    move(CentredTopLeft(screen()->availableGeometry(), frameGeometry().size()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
