@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
 #include <QGroupBox>
@@ -245,6 +246,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return true;  // no word selection on the box that was just emptied
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (conversion_) conversion_->Cancel();
+    Memo1->CancelPaste();
+    Memo2->CancelPaste();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::FormCreate() {

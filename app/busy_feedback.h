@@ -19,7 +19,7 @@ public:
     // How long work runs before the dialog shows.
     static constexpr int kDialogDelayMs = 500;
 
-    // `label`: what runs, e.g. "正在加密…". The dialog is modal to `window`
+    // `label`: what runs, e.g. "正在加密…". The dialog stays over `window`
     // and drawn in its font.
     BusyFeedback(QWidget& window, const QString& label);
     // Dismisses the feedback if that has not happened yet.

@@ -108,7 +108,7 @@ void ConversionRun::startWorker(const QString& sourceText) {
     source_.setReadOnly(true);
     target_.setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(window_, busyLabel_);
-    connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::cancel);
+    connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::Cancel);
     worker_.setFuture(QtConcurrent::run(
         [sourceText, convert = convert_](QPromise<Result>& promise) {
             promise.addResult(ConvertText(sourceText, convert, [&promise](std::size_t done, std::size_t total) {
@@ -133,7 +133,7 @@ void ConversionRun::onConverted() {
     try {
         writeResult(result.text);
     } catch (const std::bad_alloc& error) {
-        cancel();
+        Cancel();
         fail(QString::fromLocal8Bit(error.what()));
     }
 }
@@ -152,7 +152,7 @@ void ConversionRun::writeResult(const QString& text) {
     replacement_->Start();
 }
 
-void ConversionRun::cancel() {
+void ConversionRun::Cancel() {
     if (finished_) return;
     if (replacement_) {
         replacement_->Cancel();

@@ -251,11 +251,14 @@ void TTextBox::pasteInSlices(QString text) {
         ensureCursorVisible();
         endPaste();
     });
-    connect(feedback_.get(), &BusyFeedback::canceled, this, [this] {
-        paste_->Cancel();
-        endPaste();
-    });
+    connect(feedback_.get(), &BusyFeedback::canceled, this, &TTextBox::CancelPaste);
     paste_->Start();
+}
+
+void TTextBox::CancelPaste() {
+    if (!paste_) return;
+    paste_->Cancel();
+    endPaste();
 }
 
 void TTextBox::endPaste() {

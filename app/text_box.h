@@ -34,6 +34,9 @@ public:
 
     // Whether a large paste is still going in; the box is read-only meanwhile.
     bool IsPasting() const { return paste_ != nullptr; }
+    // Stops a large paste as its Cancel does: the box keeps its text from
+    // before the paste.
+    void CancelPaste();
 
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo

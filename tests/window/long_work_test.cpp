@@ -69,11 +69,13 @@ protected:
 
 enum class Edit { DoubleClickMemo1, Encode, Decode };
 enum class UndoBy { CtrlZ, ContextMenu };
+enum class CloseBy { ExitButton, TitleBar };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(UndoBy)
+Q_DECLARE_METATYPE(CloseBy)
 
 class LongWorkTest : public QObject {
     Q_OBJECT
@@ -98,6 +100,8 @@ private slots:
     void conversionErrorShownInErrorBox();
     void closingDuringLongWork_data();
     void closingDuringLongWork();
+    void closingCancelsAndClosesAtOnce_data();
+    void closingCancelsAndClosesAtOnce();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
@@ -213,7 +217,8 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
         return dialog && dialog->isVisible();
     }));
     QCOMPARE(dialog->labelText(), label);
-    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    // The window still takes its close button while the dialog shows.
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
     QCOMPARE(dialog->font(), form_->font());
     auto* cancel = dialog->findChild<QPushButton*>();
     QVERIFY(cancel);
@@ -498,6 +503,54 @@ void LongWorkTest::closingDuringLongWork() {
     QVERIFY(!QApplication::overrideCursor());
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.cbegin(), windows.cend(), [](QWidget* widget) { return widget->isVisible(); }));
+}
+
+void LongWorkTest::closingCancelsAndClosesAtOnce_data() {
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<CloseBy>("closeBy");
+    QTest::newRow("Encode, 退出") << false << CloseBy::ExitButton;
+    QTest::newRow("Encode, title bar") << false << CloseBy::TitleBar;
+    QTest::newRow("paste, 退出") << true << CloseBy::ExitButton;
+    QTest::newRow("paste, title bar") << true << CloseBy::TitleBar;
+}
+
+// With the progress dialog up, 退出 and the title bar's close button close
+// the window at once; the run is canceled as by Cancel, the box keeping its
+// text.
+void LongWorkTest::closingCancelsAndClosesAtOnce() {
+    QFETCH(bool, paste);
+    QFETCH(CloseBy, closeBy);
+    auto slowly = [](const Lines& lines) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return lines;
+    };
+    form_->SetConverters([slowly](const Lines& lines, conversion::EscapeMode) { return slowly(lines); }, slowly);
+    TTextBox* target = paste ? form_->Memo1 : form_->Memo2;
+    PasteIntoBox(target, kTrickyText);
+    if (paste) {
+        // Several seconds of writing, far longer than the dialog's delay.
+        PasteIntoBox(form_->Memo1, RepeatedLines(QStringLiteral("中文abc"), 600000));
+    } else {
+        form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("ab"), 16 * 8192));
+        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    }
+    QVERIFY(form_->IsBusy());
+    QVERIFY(QTest::qWaitFor([&] {
+        auto* dialog = form_->findChild<QProgressDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+
+    // No modal window blocks the window manager's close request.
+    QVERIFY(!QApplication::activeModalWidget());
+    if (closeBy == CloseBy::ExitButton) {
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    } else {
+        form_->close();
+    }
+    QVERIFY(!form_->isVisible());
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(target), kTrickyText);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 int main(int argc, char* argv[]) {
