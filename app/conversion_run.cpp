@@ -18,7 +18,9 @@
 #include "box_lines.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "memory_release.h"
 #include "text_replacement.h"
+#include "undo_budget.h"
 
 namespace {
 
@@ -139,6 +141,7 @@ void ConversionRun::onConverted() {
 }
 
 void ConversionRun::writeResult(const QString& text) {
+    MakeRoomInUndoHistory(*target_.document(), target_.document()->characterCount());
     replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
     connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
         if (feedback_ && total > 0)
@@ -172,6 +175,8 @@ void ConversionRun::fail(const QString& error) {
 void ConversionRun::finish() {
     if (finished_) return;
     finished_ = true;
+    // The worker's copies of the lines and the target's old text are gone.
+    if (feedback_) ReleaseFreedMemorySoon();
     source_.setReadOnly(sourceWasReadOnly_);
     target_.setReadOnly(targetWasReadOnly_);
     EndBusyFeedback(feedback_);

@@ -16,7 +16,9 @@
 #include "application.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "memory_release.h"
 #include "text_replacement.h"
+#include "undo_budget.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -242,6 +244,8 @@ void TTextBox::pasteInSlices(QString text) {
     // Typing between two turns would land in the middle of the paste.
     setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
+    const QTextCursor range = textCursor();
+    MakeRoomInUndoHistory(*document(), range.selectionEnd() - range.selectionStart());
     paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));
     connect(paste_.get(), &TextReplacement::progressed, feedback_.get(),
             [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
@@ -263,6 +267,7 @@ void TTextBox::CancelPaste() {
 
 void TTextBox::endPaste() {
     setReadOnly(wasReadOnly_);
+    ReleaseFreedMemorySoon();
     EndBusyFeedback(feedback_);
     // This runs inside a signal of the replacement: it goes once that returns.
     paste_.release()->deleteLater();
