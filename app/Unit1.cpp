@@ -23,6 +23,7 @@
 #include <QTabWidget>
 
 #include "accessible_texts.h"
+#include "busy_feedback.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
 #include "file_drop.h"
@@ -300,6 +301,7 @@ void TForm1::endConversion() {
 void TForm1::Memo1DblClick() {
     if (IsBusy()) return;
     // One undo step, so that Ctrl+Z brings the text back.
+    const BusyCursor busy(Memo1->document()->characterCount() >= BusyCursor::kUnits);
     ReplaceBoxText(*Memo1, QString());
 }
 

@@ -56,6 +56,18 @@ void BusyFeedback::SetProgress(double done) {
     if (bar_) bar_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
 }
 
+BusyCursor::BusyCursor(bool show) : shown_(show) {
+    if (!shown_) return;
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    // Sent to the display now: the work that follows keeps the event loop
+    // from doing it.
+    QGuiApplication::sync();
+}
+
+BusyCursor::~BusyCursor() {
+    if (shown_) QApplication::restoreOverrideCursor();
+}
+
 void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback) {
     if (!feedback) return;
     feedback->Dismiss();

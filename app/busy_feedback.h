@@ -44,6 +44,25 @@ private:
     bool dismissed_ = false;
 };
 
+// The busy cursor, at once and until it goes out of scope, for work that runs
+// right here without returning to the event loop: a copy, an undo or a clear
+// of a large text.
+class BusyCursor {
+public:
+    // Texts of at least this many units take long enough to copy, undo or
+    // clear that the user should see the cursor change.
+    static constexpr qsizetype kUnits = qsizetype{1} << 21;
+
+    // Shows the cursor only when `show`, so that callers can pass the test.
+    explicit BusyCursor(bool show = true);
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool shown_;
+};
+
 // Dismisses the feedback at once and deletes it from the event loop, so that
 // this can run inside a signal of its dialog. Does nothing when it is gone.
 void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback);

@@ -88,6 +88,8 @@ void ConversionRun::Start() {
     sourceWasReadOnly_ = source_.isReadOnly();
     targetWasReadOnly_ = target_.isReadOnly();
     try {
+        // Reading a large box takes a while before the run's own feedback.
+        const BusyCursor busy(source_.document()->characterCount() > kInlineUnits);
         const QString sourceText = BoxRawText(*source_.document());
         if (sourceText.size() > kInlineUnits) {
             startWorker(sourceText);

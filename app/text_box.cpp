@@ -1,5 +1,7 @@
 #include "text_box.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -60,8 +62,15 @@ QMimeData* TTextBox::createMimeDataFromSelection() const {
 
 void TTextBox::keyPressEvent(QKeyEvent* event) {
     // Ctrl+Y redoes as Ctrl+Shift+Z does, for those used to it from Windows.
-    if (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier) {
-        if (!isReadOnly()) redo();
+    const bool redoKey = event->matches(QKeySequence::Redo) ||
+                         (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier);
+    if (redoKey || event->matches(QKeySequence::Undo)) {
+        if (!isReadOnly()) undoOrRedo(redoKey);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copyWithBusyCursor();
         event->accept();
         return;
     }
@@ -214,6 +223,24 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
     return true;
 }
 
+void TTextBox::copyWithBusyCursor() {
+    // Handing a large text to the clipboard takes as long as reading it.
+    const QTextCursor selection = textCursor();
+    const BusyCursor busy(selection.selectionEnd() - selection.selectionStart() >= BusyCursor::kUnits);
+    copy();
+}
+
+void TTextBox::undoOrRedo(bool redoing) {
+    // An undo of a conversion or a clear puts a whole text back.
+    const BusyCursor busy(std::max<qsizetype>(document()->characterCount(), UndoHistoryUnits(*document())) >=
+                          BusyCursor::kUnits);
+    if (redoing) {
+        redo();
+    } else {
+        undo();
+    }
+}
+
 void TTextBox::removeSelection(bool copyFirst) {
     if (isReadOnly()) return;
     if (copyFirst) copy();
@@ -225,12 +252,17 @@ void TTextBox::removeSelection(bool copyFirst) {
 
 QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
     QMenu* menu = createStandardContextMenu(position);
-    for (const bool cut : {true, false}) {
-        auto* action = menu->findChild<QAction*>(cut ? QStringLiteral("edit-cut") : QStringLiteral("edit-delete"));
-        if (action == nullptr) continue;
+    const auto rewire = [&](const QString& name, std::function<void()> handler) {
+        auto* action = menu->findChild<QAction*>(name);
+        if (action == nullptr) return;
         QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, cut] { removeSelection(cut); });
-    }
+        connect(action, &QAction::triggered, this, std::move(handler));
+    };
+    rewire(QStringLiteral("edit-cut"), [this] { removeSelection(true); });
+    rewire(QStringLiteral("edit-delete"), [this] { removeSelection(false); });
+    rewire(QStringLiteral("edit-copy"), [this] { copyWithBusyCursor(); });
+    rewire(QStringLiteral("edit-undo"), [this] { undoOrRedo(false); });
+    rewire(QStringLiteral("edit-redo"), [this] { undoOrRedo(true); });
     return menu;
 }
 

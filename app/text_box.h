@@ -67,6 +67,9 @@ private:
     // Removes the selection (after copying it for Cut) keeping every
     // paragraph within a segment's length.
     void removeSelection(bool copyFirst);
+    // Undo or redo, with the busy cursor where they may take long.
+    void undoOrRedo(bool redoing);
+    void copyWithBusyCursor();
     void pasteInSlices(QString text);
     void endPaste();
 

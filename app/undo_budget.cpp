@@ -10,11 +10,15 @@ constexpr char kHeldUnitsProperty[] = "quillbeckUndoHeldUnits";
 
 }  // namespace
 
+qsizetype UndoHistoryUnits(const QTextDocument& document) {
+    if (!document.isUndoAvailable() && !document.isRedoAvailable()) return 0;
+    return document.property(kHeldUnitsProperty).toLongLong();
+}
+
 void MakeRoomInUndoHistory(QTextDocument& document, qsizetype replacedUnits) {
-    qsizetype held = document.property(kHeldUnitsProperty).toLongLong();
-    // Typing and other small edits since the last whole-text step went
-    // without counting; an empty history holds nothing, whatever was counted.
-    if (!document.isUndoAvailable() && !document.isRedoAvailable()) held = 0;
+    // Typing and other small edits since the last whole-text step go
+    // without counting.
+    qsizetype held = UndoHistoryUnits(document);
     if (held + replacedUnits > kUndoBudgetUnits) {
         document.clearUndoRedoStacks();
         held = 0;

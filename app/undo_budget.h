@@ -17,3 +17,7 @@ inline constexpr qsizetype kUndoBudgetUnits = qsizetype{1} << 25;
 // one edit. Drops the document's undo and redo history first when the text
 // that the history holds and this step's would together pass the budget.
 void MakeRoomInUndoHistory(QTextDocument& document, qsizetype replacedUnits);
+
+// Units of replaced text that the document's undo history holds, as counted
+// by MakeRoomInUndoHistory(): what an undo may have to put back.
+qsizetype UndoHistoryUnits(const QTextDocument& document);

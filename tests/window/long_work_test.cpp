@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -32,6 +35,7 @@
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
+#include "busy_feedback.h"
 #include "text_replacement.h"
 #include "undo_budget.h"
 
@@ -73,12 +77,14 @@ protected:
 enum class Edit { DoubleClickMemo1, Encode, Decode };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
+enum class Wait { Copy, Clear, UndoOfClear, RedoOfClear };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(UndoBy)
 Q_DECLARE_METATYPE(CloseBy)
+Q_DECLARE_METATYPE(Wait)
 
 class LongWorkTest : public QObject {
     Q_OBJECT
@@ -105,6 +111,8 @@ private slots:
     void closingDuringLongWork();
     void closingCancelsAndClosesAtOnce_data();
     void undoHistoryStaysWithinItsBudget_data();
+    void longWorkOnTheWindowsThreadShowsTheBusyCursor_data();
+    void longWorkOnTheWindowsThreadShowsTheBusyCursor();
     void undoHistoryStaysWithinItsBudget();
     void closingCancelsAndClosesAtOnce();
 
@@ -587,6 +595,57 @@ void LongWorkTest::undoHistoryStaysWithinItsBudget() {
     for (; document.isUndoAvailable(); ++steps) document.undo();
     QCOMPARE(steps, undoable);
     QCOMPARE(document.toPlainText(), QStringLiteral("step %1").arg(replaced.size() - undoable));
+}
+
+void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
+    QTest::addColumn<Wait>("wait");
+    QTest::addColumn<bool>("large");
+    for (const bool large : {true, false}) {
+        const char* size = large ? "large" : "small";
+        QTest::addRow("Ctrl+C, %s", size) << Wait::Copy << large;
+        QTest::addRow("double-click clear, %s", size) << Wait::Clear << large;
+        QTest::addRow("its Ctrl+Z, %s", size) << Wait::UndoOfClear << large;
+        QTest::addRow("its Ctrl+Y, %s", size) << Wait::RedoOfClear << large;
+    }
+}
+
+// A copy, a clear, and the undo and redo of a clear of a large text run
+// without returning to the event loop: the busy cursor shows while they work
+// (seen from the clipboard's and the document's signals, which come in the
+// middle of it) and goes afterwards. A small text changes no cursor.
+void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
+    QFETCH(Wait, wait);
+    QFETCH(bool, large);
+    TTextBox* box = form_->Memo1;
+    // Few lines, long enough together: a large text made quickly.
+    const QString text = large ? RepeatedLines(QString(1000, QChar(0x4E2D)), BusyCursor::kUnits / 1000 + 1)
+                               : QStringLiteral("中文abc\n");
+    box->setPlainText(text);
+    if (wait == Wait::UndoOfClear || wait == Wait::RedoOfClear) form_->Memo1DblClick();
+    if (wait == Wait::RedoOfClear) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!QApplication::overrideCursor());
+
+    std::optional<Qt::CursorShape> duringWork;
+    const auto look = [&] {
+        if (!duringWork) duringWork = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                                     : Qt::ArrowCursor;
+    };
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, box, look);
+    QObject::connect(box->document(), &QTextDocument::contentsChange, box, look);
+    switch (wait) {
+        case Wait::Copy:
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            break;
+        case Wait::Clear: QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 5)); break;
+        case Wait::UndoOfClear: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
+        case Wait::RedoOfClear: QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier); break;
+    }
+    QObject::disconnect(QGuiApplication::clipboard(), nullptr, box, nullptr);
+    QVERIFY(duringWork.has_value());
+    QCOMPARE(*duringWork, large ? Qt::BusyCursor : Qt::ArrowCursor);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
 }
 
 int main(int argc, char* argv[]) {
