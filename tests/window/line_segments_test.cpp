@@ -98,6 +98,10 @@ void LineSegmentsTest::insertedTextIsThePlainDocumentsText_data() {
         << QString() << qsizetype{0} << qsizetype{0}
         << QStringLiteral("a\r\n") + Line(kLimit + 3) + QStringLiteral("\r\n\rb") + QChar(QChar::ParagraphSeparator) +
                Line(2 * kLimit) + QChar(0xFDD0) + Line(kLimit + 1, QChar(0x4E2D)) + QStringLiteral("\n");
+    QTest::newRow("line one unit too long after LF") << QString() << qsizetype{0} << qsizetype{0}
+                                                     << QStringLiteral("a\n") + Line(kLimit + 1);
+    QTest::newRow("line one unit too long after CR LF") << QString() << qsizetype{0} << qsizetype{0}
+                                                        << QStringLiteral("a\r\n") + Line(kLimit + 1);
     QTest::newRow("lines into the middle of a segment")
         << kTwoSegments << kJoin + 5 << qsizetype{0} << QStringLiteral("x\ny\r\nz\n");
     QTest::newRow("long line into the middle of a segment")
@@ -254,6 +258,7 @@ void LineSegmentsTest::keysAtAJoinEditTheText() {
     }
     QCOMPARE(RawBoxText(&box), after);
     QVERIFY(LongestParagraph(*box.document()) <= kLimit);
+    if (key == Key::CutSelection) QCOMPARE(QGuiApplication::clipboard()->text(), kTwoSegments.sliced(at, selected));
 
     // Delete, typing and Enter are three undo steps, as anywhere.
     for (int step = key == Key::DeleteTypeThenEnter ? 3 : 1; step > 0; --step) box.undo();
@@ -331,7 +336,8 @@ void LineSegmentsTest::copyGivesTheExactUnits() {
 // split by an undo, a selection of only a join, a key lost after an emptied
 // segment, a paragraph grown past a segment. Each token is a key sequence,
 // "type:TEXT", "paste:N" (N units of 'p' from the clipboard), or "at:N" and
-// "select:N", a click and a Shift+click before unit N.
+// "select:N", a click and a Shift+click before unit N ("select:N<": at the
+// end of the segment before, where N is where two segments join).
 void LineSegmentsTest::keySequencesEditLikeAShortLine_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("keys");
@@ -382,6 +388,8 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine_data() {
         << Line(40000) + u'z' + Line(40000) << keep;
     QTest::newRow("Delete of a selection across a join") << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "Delete"}
                                                          << Line(80000) << keep;
+    QTest::newRow("Delete of a selection that ends at a join")
+        << Line(2 * kLimit) << QStringList{"at:49990", "select:50000<", "Delete"} << Line(2 * kLimit - 10) << keep;
     QTest::newRow("cut across a join") << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "Ctrl+X"}
                                        << Line(80000) << Line(20000);
 }
@@ -401,7 +409,9 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine() {
         } else if (key.startsWith(QLatin1String("at:")) || key.startsWith(QLatin1String("select:"))) {
             QTextCursor cursor = box.textCursor();
             const bool select = key.startsWith(QLatin1String("select:"));
-            cursor.setPosition(PositionOfUnit(*box.document(), key.section(u':', 1).toLongLong()),
+            const bool endOfSegment = key.endsWith(u'<');
+            const QString unit = key.section(u':', 1).remove(u'<');
+            cursor.setPosition(PositionOfUnit(*box.document(), unit.toLongLong()) - (endOfSegment ? 1 : 0),
                                select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
             box.setTextCursor(cursor);
         } else if (key.startsWith(QLatin1String("paste:"))) {

@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QList>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -105,6 +106,7 @@ private slots:
     void largePasteMatchesTheToolkitsPaste();
     void pieceBoundariesKeepTheText_data();
     void pieceBoundariesKeepTheText();
+    void cancelTakesBackOnlyTheReplacement();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
     void closingDuringLongWork_data();
@@ -420,13 +422,39 @@ void LongWorkTest::pieceBoundariesKeepTheText() {
         range.setPosition(1);
         range.setPosition(4, QTextCursor::KeepAnchor);
         TextReplacement replacement(range, text, pieceUnits, largestRemovedFirst);
+        QSignalSpy finished(&replacement, &TextReplacement::finished);
         replacement.Start();
         QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
+        // Once, and nothing is written after it.
+        QTest::qWait(20);
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(inPieces.toRawText(), whole.toRawText());
         QCOMPARE(replacement.EndCursor().position(), wholeCursor.position());
         inPieces.undo();
         QCOMPARE(inPieces.toRawText(), QTextDocument(kTrickyText).toRawText());
     }
+}
+
+// Cancel takes back what the replacement wrote, once: a second Cancel leaves
+// the edits from before it alone.
+void LongWorkTest::cancelTakesBackOnlyTheReplacement() {
+    QTextDocument document(kTrickyText);
+    QTextCursor earlier(&document);
+    earlier.insertText(QStringLiteral("earlier edit "));
+    const QString before = document.toRawText();
+    QTextCursor range(&document);
+    range.setPosition(2);
+    // A piece a unit: far more than one turn's work.
+    TextReplacement replacement(range, QString(1 << 20, u'x'), 1);
+    replacement.Start();
+    QVERIFY(!replacement.IsFinished());
+    replacement.Cancel();
+    QVERIFY(replacement.IsFinished());
+    QCOMPARE(document.toRawText(), before);
+    replacement.Cancel();
+    QCOMPARE(document.toRawText(), before);
+    QTest::qWait(20);
+    QCOMPARE(document.toRawText(), before);
 }
 
 void LongWorkTest::conversionErrorShownInErrorBox_data() {
