@@ -78,7 +78,7 @@ protected:
 enum class Edit { DoubleClickMemo1, Encode, Decode };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
-enum class Wait { Copy, Clear, UndoOfClear, RedoOfClear };
+enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear };
 
 }  // namespace
 
@@ -106,6 +106,7 @@ private slots:
     void largePasteMatchesTheToolkitsPaste();
     void pieceBoundariesKeepTheText_data();
     void pieceBoundariesKeepTheText();
+    void replacementOverSeveralTurnsFinishesOnce();
     void cancelTakesBackOnlyTheReplacement();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
@@ -435,6 +436,26 @@ void LongWorkTest::pieceBoundariesKeepTheText() {
     }
 }
 
+// A replacement over several turns ends with one finished(), and writes
+// nothing more after it.
+void LongWorkTest::replacementOverSeveralTurnsFinishesOnce() {
+    QTextDocument document;
+    QTextCursor range(&document);
+    // A piece a unit: several turns' work.
+    const QString text(200000, u'x');
+    TextReplacement replacement(range, text, 1);
+    QSignalSpy finished(&replacement, &TextReplacement::finished);
+    QSignalSpy progressed(&replacement, &TextReplacement::progressed);
+    replacement.Start();
+    QVERIFY(!replacement.IsFinished());
+    QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
+    const qsizetype progressReports = progressed.size();
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(progressed.size(), progressReports);
+    QCOMPARE(BoxRawText(document), text);
+}
+
 // Cancel takes back what the replacement wrote, once: a second Cancel leaves
 // the edits from before it alone.
 void LongWorkTest::cancelTakesBackOnlyTheReplacement() {
@@ -631,6 +652,7 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
     for (const bool large : {true, false}) {
         const char* size = large ? "large" : "small";
         QTest::addRow("Ctrl+C, %s", size) << Wait::Copy << large;
+        if (large) QTest::addRow("Ctrl+C, at the threshold") << Wait::CopyAtThreshold << true;
         QTest::addRow("double-click clear, %s", size) << Wait::Clear << large;
         QTest::addRow("its Ctrl+Z, %s", size) << Wait::UndoOfClear << large;
         QTest::addRow("its Ctrl+Y, %s", size) << Wait::RedoOfClear << large;
@@ -646,8 +668,10 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     QFETCH(bool, large);
     TTextBox* box = form_->Memo1;
     // Few lines, long enough together: a large text made quickly.
-    const QString text = large ? RepeatedLines(QString(1000, QChar(0x4E2D)), BusyCursor::kUnits / 1000 + 1)
-                               : QStringLiteral("中文abc\n");
+    QString text = large ? RepeatedLines(QString(1000, QChar(0x4E2D)), BusyCursor::kUnits / 1000 + 1)
+                         : QStringLiteral("中文abc\n");
+    // Lines of 1023 units and a line break: exactly the threshold.
+    if (wait == Wait::CopyAtThreshold) text = RepeatedLines(QString(1023, QChar(0x4E2D)), BusyCursor::kUnits / 1024);
     box->setPlainText(text);
     if (wait == Wait::UndoOfClear || wait == Wait::RedoOfClear) form_->Memo1DblClick();
     if (wait == Wait::RedoOfClear) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
@@ -662,6 +686,7 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     QObject::connect(box->document(), &QTextDocument::contentsChange, box, look);
     switch (wait) {
         case Wait::Copy:
+        case Wait::CopyAtThreshold:
             box->selectAll();
             QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
             break;
