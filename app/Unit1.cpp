@@ -122,7 +122,17 @@ TForm1::TForm1(QWidget* parent)
     createControls();
     setTabCycle();
     connectHandlers();
-    SetAccessibleTexts(*this);
+    SetAccessibleTexts({.upperBox = Memo1,
+                        .lowerBox = Memo2,
+                        .encodeButton = Button3,
+                        .decodeButton = Button6,
+                        .percentMode = RadioButton1,
+                        .backslashMode = RadioButton2,
+                        .upperGroup = GroupBox1,
+                        .lowerGroup = GroupBox2,
+                        .lookupButton = Button4,
+                        .updateButton = Button2,
+                        .exitButton = Button1});
     FormCreate();
     centreOnScreen();
 }
