@@ -32,11 +32,10 @@ public:
     // `text`, inserted as InsertBoxText() does. A piece ends after a line
     // break (LF), or inside a line longer than a piece, whose segments keep
     // each turn's layout short. The first turn removes the selection: the
-    // toolkit inserts into a shorter document faster, by about a quarter for
-    // 100,000 lines replacing as many. A selection larger than
-    // kLargestTextRemovedFirst goes only after the last piece, so that Cancel
-    // takes out just the new text written so far rather than restoring the
-    // old one (3.5 s for a million lines).
+    // toolkit inserts into a shorter document faster (README, Long lines).
+    // A selection larger than kLargestTextRemovedFirst goes only after the
+    // last piece, so that Cancel takes out just the new text written so far
+    // rather than restoring the old one, which is slow for a large one.
     TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits,
                     qsizetype largestTextRemovedFirst = kLargestTextRemovedFirst);
 

@@ -171,8 +171,8 @@ void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<Li
 }
 
 // Escaped text is all ASCII, so its UTF-8 form is its units narrowed to
-// bytes: a plain loop that the compiler vectorizes, several times faster
-// than a general UTF-8 encoder on these short lines.
+// bytes: a plain loop that the compiler vectorizes, much cheaper than a
+// general UTF-8 encoder on these short lines.
 void NarrowAscii(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
                  ConvertedChunk& converted) {
     std::size_t capacity = 0;

@@ -1,7 +1,7 @@
 // UTF-8 to UTF-16, strict: the decoder the command line reads its input
-// with. It is a few times faster than Qt's on Chinese text, which makes
-// whole runs of the command line somewhat faster (README, bench/compare_cli),
-// and it also says where the input stops being valid.
+// with. It is faster than Qt's on Chinese text, and so are whole runs of
+// the command line (figures in the README, bench/compare_cli), and it also
+// says where the input stops being valid.
 #pragma once
 
 #include <cstddef>

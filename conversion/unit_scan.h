@@ -5,9 +5,9 @@
 // looks at four in a 64-bit word and is what builds without SSE2. The SSE2
 // path stays because bench/conversion_bench shows it paying on the corpora
 // (Decode and Encode of the 1 MB line, Encode of the mixed lines).
-// SameUnits and ReplaceUnit had SSE2 paths too, which paid less than 1.2x
-// on the corpora (the compares of the short script parts nothing at all):
-// they are plain code, which the compiler vectorizes where it can.
+// SameUnits and ReplaceUnit had SSE2 paths too, which paid too little on the
+// corpora to keep (README, Performance): they are plain code, which the
+// compiler vectorizes where it can.
 //
 // Both twins are tested: `conversion_portable` is this core built with
 // QUILLBECK_NO_SSE2, and every core test runs against it as well (ctest
