@@ -21,8 +21,10 @@
 #include <QStatusBar>
 #include <QStringView>
 #include <QTabWidget>
+#include <QTextDocument>
 
 #include "accessible_texts.h"
+#include "box_capacity.h"
 #include "busy_feedback.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
@@ -285,18 +287,30 @@ bool TForm1::IsBusy() const {
 void TForm1::Button3Click() {
     const conversion::EscapeMode mode =
         RadioButton2->isChecked() ? conversion::EscapeMode::Backslash : conversion::EscapeMode::Percent;
+    // An escape of a unit is at most six units long (%uXXXX).
     startConversion(*Memo1, *Memo2, [encode = encodeLines_, mode](const Lines& lines) { return encode(lines, mode); },
-                    QStringLiteral("正在加密…"));
+                    QStringLiteral("正在加密…"), 6, QStringLiteral("加密"));
 }
 
 void TForm1::Button6Click() {
-    startConversion(*Memo2, *Memo1, decodeLines_, QStringLiteral("正在解密…"));
+    // Decoding never lengthens a line.
+    startConversion(*Memo2, *Memo1, decodeLines_, QStringLiteral("正在解密…"), 1, QStringLiteral("解密"));
 }
 
 void TForm1::startConversion(TTextBox& source, TTextBox& target, std::function<Lines(const Lines&)> convert,
-                             const QString& busyLabel) {
+                             const QString& busyLabel, qsizetype longestGrowth, const QString& resultName) {
     // A click while a run lasts starts nothing, and nothing waits for later.
     if (IsBusy()) return;
+    // The source's document size counts its units and the breaks between
+    // its lines; the result ends every line, the last too, with a break.
+    const qsizetype longestResult = (source.document()->characterCount() - 1) * longestGrowth + 1;
+    if (!FitsInBox(longestResult)) {
+        ShowTextTooLong(this, QStringLiteral("%1的结果最多可有 %2 个字符，超过了文本框能容纳的 %3 个字符。")
+                                  .arg(resultName)
+                                  .arg(longestResult)
+                                  .arg(LargestBoxText()));
+        return;
+    }
     conversion_ = std::make_unique<ConversionRun>(source, target, std::move(convert), busyLabel, *this);
     connect(conversion_.get(), &ConversionRun::finished, this, &TForm1::endConversion);
     conversion_->Start();

@@ -103,8 +103,10 @@ private:
     void connectHandlers();
     void keepTabOnSelectedRadioButton();
     void centreOnScreen();
+    // `longestGrowth` bounds the result's length as a multiple of the
+    // source's; a result that might not fit in `target` is refused up front.
     void startConversion(TTextBox& source, TTextBox& target, std::function<Lines(const Lines&)> convert,
-                         const QString& busyLabel);
+                         const QString& busyLabel, qsizetype longestGrowth, const QString& resultName);
     void endConversion();
 
     EncodeFunction encodeLines_ = conversion::EncodeLines;

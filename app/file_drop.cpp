@@ -3,6 +3,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QList>
 #include <QMessageBox>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include "box_capacity.h"
 #include "text_file.h"
 #include "text_replacement.h"
 
@@ -73,6 +75,13 @@ void FileDropLoader::load(const QMimeData& data) {
     const TextFileContents contents = ReadUtf8TextFile(urls.front().toLocalFile());
     if (!contents.error.isEmpty()) {
         showRefusal(contents.error);
+        return;
+    }
+    if (!FitsInBox(contents.text.size())) {
+        showRefusal(QStringLiteral("文件“%1”有 %2 个字符，超过了文本框能容纳的 %3 个字符。")
+                        .arg(QFileInfo(urls.front().toLocalFile()).fileName())
+                        .arg(contents.text.size())
+                        .arg(LargestBoxText()));
         return;
     }
     // One undo step, wrapped first if a line of the file is too long to

@@ -17,6 +17,7 @@
 
 #include "application.h"
 #include "busy_feedback.h"
+#include "box_capacity.h"
 #include "line_segments.h"
 #include "memory_release.h"
 #include "text_replacement.h"
@@ -36,6 +37,15 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
             return;
         }
         QString text = source->text();
+        const QTextCursor at = textCursor();
+        const qsizetype unitsAfter =
+            document()->characterCount() - 1 - (at.selectionEnd() - at.selectionStart()) + text.size();
+        if (!FitsInBox(unitsAfter)) {
+            ShowTextTooLong(window(), QStringLiteral("粘贴后框中将有 %1 个字符，超过了文本框能容纳的 %2 个字符。")
+                                          .arg(unitsAfter)
+                                          .arg(LargestBoxText()));
+            return;
+        }
         if (text.size() > kInlinePasteUnits) {
             pasteInSlices(std::move(text));
             return;
