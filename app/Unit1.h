@@ -68,7 +68,6 @@ public:
     QPlainTextEdit* Memo_JS_escape;
     QPlainTextEdit* Memo_JS_unescape;
     QLineEdit* Edit_SoftVer;
-    QPushButton* Button4;
     QPushButton* Button2;
     QPushButton* Button1;
     QStatusBar* StatusBar1;
@@ -92,6 +91,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The lookup site's button, which only the window itself uses.
+    QPushButton* Button4;
+
     // The window's creation event: sets the unit-level texts and the
     // captions. Runs once, at the end of the constructor.
     void FormCreate();
