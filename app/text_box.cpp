@@ -16,8 +16,8 @@
 #include <QTextCursor>
 
 #include "application.h"
-#include "busy_feedback.h"
 #include "box_capacity.h"
+#include "busy_feedback.h"
 #include "line_segments.h"
 #include "memory_release.h"
 #include "text_replacement.h"

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,11 @@ void BoxCapacityTest::conversionNeedsRoomForItsLongestResult() {
     QVERIFY2(box->text().contains(QString::number(limit)), qPrintable(box->text()));
     QCOMPARE(to.toPlainText(), before);
     QVERIFY(!to.document()->isUndoAvailable());
+
+    // Its OK closes and deletes it.
+    const QPointer<QMessageBox> shown = box;
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!shown);
 }
 
 enum class Insertion { Paste, DropText };
@@ -141,6 +147,8 @@ void BoxCapacityTest::insertedTextNeedsRoom_data() {
         << Insertion::Paste << 4 << qsizetype{9} << qsizetype{15} << false;
     QTest::newRow("paste over a selection too small") << Insertion::Paste << 4 << qsizetype{10} << qsizetype{15}
                                                       << true;
+    QTest::newRow("a limit of nothing refuses even one unit")
+        << Insertion::Paste << 10 << qsizetype{1} << qsizetype{0} << true;
     QTest::newRow("large paste, written in slices, refused first")
         << Insertion::Paste << 0 << TTextBox::kInlinePasteUnits + 1 << TTextBox::kInlinePasteUnits << true;
     QTest::newRow("dropped text fits") << Insertion::DropText << 0 << qsizetype{5} << qsizetype{15} << false;
