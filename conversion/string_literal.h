@@ -1,4 +1,5 @@
-// Reading the body of a double-quoted JavaScript string literal.
+// Reading the body of a double-quoted JavaScript string literal, in UTF-16
+// units or in UTF-8 bytes.
 #pragma once
 
 #include <cstddef>
@@ -42,5 +43,18 @@ inline std::optional<std::u16string_view> ReadStringLiteral(std::u16string_view 
             return std::nullopt;
     }
 }
+
+// Reads all of `body`, the UTF-8 bytes of one line, as the body of a string
+// literal whose closing quote follows it; `firstStop` is the first '"', '\\',
+// CR or LF in it. Writes the value to `value`, which has room for
+// body.size() bytes and may be body itself (the value is never longer than
+// what it was read from, so the writing never overtakes the reading).
+// Returns the value's length, or nothing when the line is no valid body.
+//
+// The value is in UTF-8 as far as it can be: units that escapes give as lone
+// surrogates (\uD800) are written as three-byte surrogate forms, each
+// standing for its one unit, so that the value's units are exactly those of
+// the same literal read in UTF-16.
+std::optional<std::size_t> ReadUtf8LiteralBody(std::string_view body, std::size_t firstStop, char* value);
 
 }  // namespace conversion::detail

@@ -111,6 +111,47 @@ QUILLBECK_ALWAYS_INLINE std::size_t FindAnyOf(std::u16string_view text, std::siz
     return n;
 }
 
+// Index of the first byte at or after `from` that is one of `Stops`, or
+// bytes.size(): FindAnyOf for UTF-8 text, whose stops are all ASCII and so
+// never a part of a longer sequence.
+template <char... Stops>
+QUILLBECK_ALWAYS_INLINE std::size_t FindAnyByteOf(std::string_view bytes, std::size_t from) {
+    const char* const p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = from;
+#ifdef QUILLBECK_SCAN_SSE2
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+#else
+    // A byte's top bit is set where it may equal the stop, as in FindAnyOf.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+    constexpr std::uint64_t kByteTops = 0x8080808080808080ULL;
+    const auto mayEqual = [](std::uint64_t word, char stop) {
+        const std::uint64_t diff = word ^ (kEveryByte * static_cast<unsigned char>(stop));
+        return (diff - kEveryByte) & ~diff & kByteTops;
+    };
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if ((mayEqual(word, Stops) | ...) != 0) break;
+    }
+#endif
+    for (; i < n; ++i)
+        if (((p[i] == Stops) || ...)) return i;
+    return n;
+}
+
+// The next byte of UTF-8 text that ends a plain run inside a string
+// literal: a double quote, a backslash, CR or LF.
+inline std::size_t FindLiteralStop(std::string_view bytes, std::size_t from) {
+    return FindAnyByteOf<'"', '\\', '\r', '\n'>(bytes, from);
+}
+
 // The next double quote or backslash.
 inline std::size_t FindQuoteOrBackslash(std::u16string_view text, std::size_t from) {
     return FindAnyOf<u'"', u'\\'>(text, from);

@@ -1,0 +1,262 @@
+// The UTF-8 conversions against the UTF-16 ones: every line is made UTF-8,
+// converted both ways, and the results compared byte for byte, with the
+// places where a line cannot be converted at all. Both the lines given
+// whole (ConvertUtf8Lines) and the lines given piece by piece
+// (Utf8LongLine) are compared, on the tricky lines and the random lines.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion.h"
+#include "conversion/utf8_lines.h"
+#include "differential_lines.h"
+#include "utf16_text.h"
+#include "utf8_text.h"
+
+#ifndef QUILLBECK_DIFFERENTIAL_LINES
+#define QUILLBECK_DIFFERENTIAL_LINES 100000
+#endif
+
+namespace {
+
+using conversion::Operation;
+using conversion::Utf8Failure;
+using Kind = Utf8Failure::Kind;
+
+constexpr Operation kOperations[] = {Operation::EncodePercent, Operation::EncodeBackslash, Operation::Decode};
+
+const char* NameOf(Operation operation) {
+    switch (operation) {
+        case Operation::EncodePercent: return "encode percent";
+        case Operation::EncodeBackslash: return "encode backslash";
+        case Operation::Decode: return "decode";
+    }
+    return "?";
+}
+
+std::string Printable(std::string_view bytes) {
+    std::string out;
+    char buf[8];
+    for (const unsigned char b : bytes) {
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += static_cast<char>(b);
+        } else {
+            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+            out += buf;
+        }
+    }
+    return "\"" + out + "\"";
+}
+
+std::string Describe(const std::optional<Utf8Failure>& failure) {
+    if (!failure) return "none";
+    if (failure->kind == Kind::InvalidUtf8) return "invalid UTF-8 at byte " + std::to_string(failure->byte);
+    return "lone surrogate " + test_text::Hex(std::u16string(1, failure->unit));
+}
+
+// What the UTF-16 path gives for one line (without its end).
+struct Expected {
+    std::string result;
+    bool invalidLiteral = false;
+    std::optional<Utf8Failure> failure;
+};
+
+std::u16string ConvertUtf16(const std::u16string& line, Operation operation) {
+    switch (operation) {
+        case Operation::EncodePercent: return conversion::EncodeLines({line}, conversion::EscapeMode::Percent)[0];
+        case Operation::EncodeBackslash:
+            return conversion::EncodeLines({line}, conversion::EscapeMode::Backslash)[0];
+        case Operation::Decode: return conversion::DecodeLines({line})[0];
+    }
+    return {};
+}
+
+Expected ExpectedFor(const std::u16string& line, Operation operation) {
+    Expected expected;
+    const test_text::Utf8Text bytes = test_text::ToUtf8(line);
+    if (bytes.firstLoneSurrogateAt) {
+        expected.failure = Utf8Failure{Kind::InvalidUtf8, *bytes.firstLoneSurrogateAt, 0};
+        return expected;
+    }
+    const std::u16string result = ConvertUtf16(line, operation);
+    const test_text::Utf8Text resultBytes = test_text::ToUtf8(result);
+    if (resultBytes.firstLoneSurrogate) {
+        expected.failure = Utf8Failure{Kind::LoneSurrogate, 0, *resultBytes.firstLoneSurrogate};
+        return expected;
+    }
+    expected.result = resultBytes.bytes;
+    // An empty result from a line that is not empty: a line that is no
+    // valid body, or a value that is empty (a line continuation), which a
+    // letter before the line tells apart.
+    if (result.empty() && !line.empty())
+        expected.invalidLiteral = conversion::EncodeLines({u"A" + line}, conversion::EscapeMode::Percent)[0].empty();
+    return expected;
+}
+
+// The lines as the UTF-8 conversion sees them: the given lines put one
+// after another, ending alternately in LF and CR LF, the last without an
+// end, then split at every LF, with the CR before an LF taken into the end.
+struct SplitLine {
+    std::u16string text;
+    std::string end;
+};
+
+std::vector<SplitLine> JoinAndSplit(const std::vector<std::u16string>& lines, std::u16string& joined) {
+    joined.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        joined += lines[i];
+        if (i + 1 < lines.size()) joined += i % 2 ? u"\r\n" : u"\n";
+    }
+    std::vector<SplitLine> split;
+    std::size_t pos = 0;
+    while (pos < joined.size()) {
+        std::size_t lf = joined.find(u'\n', pos);
+        const bool hasLf = lf != std::u16string::npos;
+        if (!hasLf) lf = joined.size();
+        const bool crLf = hasLf && lf > pos && joined[lf - 1] == u'\r';
+        split.push_back({joined.substr(pos, lf - pos - crLf), std::string(crLf ? "\r" : "") + (hasLf ? "\n" : "")});
+        pos = lf + 1;
+    }
+    return split;
+}
+
+// The two ways of converting a text's lines that must agree with the
+// UTF-16 path.
+enum class Feeding { Whole, InPieces };
+
+// Converts `lines` put together into one text, starting again after each
+// line that fails, and compares everything with the UTF-16 path.
+void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vector<std::string>& lineBytes,
+                            Operation operation, int& mismatches) {
+    std::string text;
+    for (const std::string& bytes : lineBytes) text += bytes;
+    const auto mismatch = [&](std::size_t line, const std::string& what) {
+        if (++mismatches <= 10)
+            ADD_FAILURE() << "line " << line << " " << test_text::Hex(split[line].text) << ": " << what;
+    };
+    std::size_t first = 0, pos = 0;
+    while (first < split.size()) {
+        conversion::ByteOutput out;
+        const conversion::Utf8LinesOutcome outcome =
+            conversion::ConvertUtf8Lines(std::string_view(text).substr(pos), operation, out);
+        if (first + outcome.lines + (outcome.failure ? 1 : 0) > split.size()) {
+            ADD_FAILURE() << "from line " << first << ": " << outcome.lines << " lines converted, "
+                          << split.size() - first << " given";
+            ++mismatches;
+            return;
+        }
+        std::string_view got = out.View();
+        std::size_t nextInvalid = 0;
+        for (std::size_t k = 0; k < outcome.lines; ++k) {
+            const std::size_t line = first + k;
+            const Expected expected = ExpectedFor(split[line].text, operation);
+            if (expected.failure) mismatch(line, "converted, expected " + Describe(expected.failure));
+            const std::string expectedBytes = expected.result + split[line].end;
+            if (got.substr(0, expectedBytes.size()) != expectedBytes)
+                mismatch(line, "got " + Printable(got.substr(0, expectedBytes.size() + 8)) + ", expected " +
+                                   Printable(expectedBytes));
+            got.remove_prefix(std::min(got.size(), expectedBytes.size()));
+            const bool reportedInvalid =
+                nextInvalid < outcome.invalidLiterals.size() && outcome.invalidLiterals[nextInvalid] == k;
+            nextInvalid += reportedInvalid;
+            if (reportedInvalid != expected.invalidLiteral)
+                mismatch(line, reportedInvalid ? "named as no valid literal body" : "not named as no valid literal body");
+            pos += lineBytes[line].size();
+        }
+        if (!got.empty()) mismatch(first + outcome.lines, "output past the converted lines: " + Printable(got));
+        if (nextInvalid != outcome.invalidLiterals.size()) mismatch(first, "invalid literals named out of order");
+        first += outcome.lines;
+        if (outcome.failure) {
+            const Expected expected = ExpectedFor(split[first].text, operation);
+            if (expected.failure != outcome.failure)
+                mismatch(first, "failure " + Describe(outcome.failure) + ", expected " + Describe(expected.failure));
+            pos += lineBytes[first].size();
+            ++first;
+        }
+    }
+}
+
+// Gives each line to a Utf8LongLine in random pieces (cutting inside
+// sequences, and between the CR and LF of a line end) and takes its result
+// in random parts.
+void ExpectInPiecesSameAsUtf16(const std::vector<SplitLine>& split, Operation operation, unsigned seed,
+                               int& mismatches) {
+    std::mt19937 random(seed);
+    const auto below = [&random](unsigned n) { return static_cast<std::size_t>(random() % n); };
+    conversion::Utf8LongLine converter(operation);
+    for (std::size_t line = 0; line < split.size(); ++line) {
+        const auto mismatch = [&](const std::string& what) {
+            if (++mismatches <= 10)
+                ADD_FAILURE() << "in pieces, line " << line << " " << test_text::Hex(split[line].text) << ": " << what;
+        };
+        const Expected expected = ExpectedFor(split[line].text, operation);
+        const std::string& end = split[line].end;
+        // The CR of a CR LF comes with the line's bytes, the LF as its end.
+        const std::string bytes = test_text::ToUtf8(split[line].text).bytes + (end.size() == 2 ? "\r" : "");
+        converter.Reset();
+        std::optional<Utf8Failure> failure;
+        for (std::size_t at = 0; at < bytes.size() && !failure;) {
+            const std::size_t piece = 1 + below(7);
+            failure = converter.Append(std::string_view(bytes).substr(at, piece));
+            at += piece;
+        }
+        if (!failure) failure = converter.Finish(!end.empty());
+        if (failure != expected.failure) {
+            mismatch("failure " + Describe(failure) + ", expected " + Describe(expected.failure));
+            continue;
+        }
+        if (failure) continue;
+        if (converter.InvalidLiteral() != expected.invalidLiteral)
+            mismatch(expected.invalidLiteral ? "not named as no valid literal body" : "named as no valid literal body");
+        conversion::ByteOutput out;
+        for (int parts = 0; converter.WriteNext(out, 1 + below(9)); ++parts) {
+            if (parts > 10'000) {
+                mismatch("WriteNext never ends");
+                break;
+            }
+        }
+        if (out.View() != expected.result + end)
+            mismatch("got " + Printable(out.View()) + ", expected " + Printable(expected.result + end));
+    }
+}
+
+void ExpectSameAsUtf16(const std::vector<std::u16string>& lines, Feeding feeding) {
+    std::u16string joined;
+    const std::vector<SplitLine> split = JoinAndSplit(lines, joined);
+    std::vector<std::string> lineBytes;
+    for (const SplitLine& line : split) lineBytes.push_back(test_text::ToUtf8(line.text).bytes + line.end);
+    for (const Operation operation : kOperations) {
+        SCOPED_TRACE(NameOf(operation));
+        int mismatches = 0;
+        if (feeding == Feeding::Whole) {
+            ExpectWholeSameAsUtf16(split, lineBytes, operation, mismatches);
+        } else {
+            ExpectInPiecesSameAsUtf16(split, operation, 0x9e3779b9u + static_cast<unsigned>(operation), mismatches);
+        }
+        EXPECT_EQ(mismatches, 0) << "of " << split.size() << " lines";
+    }
+}
+
+// Decoding sees mostly escaped text: the lines' own percent encodings are
+// added, which hold every kind of group, surrogate pairs and lone ones too.
+std::vector<std::u16string> WithEncodings(std::vector<std::u16string> lines) {
+    const std::vector<std::u16string> encoded = conversion::EncodeLines(lines, conversion::EscapeMode::Percent);
+    lines.insert(lines.end(), encoded.begin(), encoded.end());
+    return lines;
+}
+
+class Utf8DifferentialTest : public ::testing::TestWithParam<Feeding> {};
+
+TEST_P(Utf8DifferentialTest, TrickyLines) { ExpectSameAsUtf16(WithEncodings(differential::TrickyLines()), GetParam()); }
+
+TEST_P(Utf8DifferentialTest, SeededRandomLines) {
+    for (int chunk = 0; chunk < differential::kRandomChunks; ++chunk)
+        ExpectSameAsUtf16(WithEncodings(differential::RandomChunk(chunk, QUILLBECK_DIFFERENTIAL_LINES)), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Feedings, Utf8DifferentialTest, ::testing::Values(Feeding::Whole, Feeding::InPieces),
+                         [](const auto& info) { return info.param == Feeding::Whole ? "Whole" : "InPieces"; });
+
+}  // namespace
