@@ -5,6 +5,7 @@
 // (Utf8LongLine) are compared, on the tricky lines and the random lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,5 +259,178 @@ TEST_P(Utf8DifferentialTest, SeededRandomLines) {
 
 INSTANTIATE_TEST_SUITE_P(Feedings, Utf8DifferentialTest, ::testing::Values(Feeding::Whole, Feeding::InPieces),
                          [](const auto& info) { return info.param == Feeding::Whole ? "Whole" : "InPieces"; });
+
+// Every kind of invalid UTF-8, each with the place of its first invalid
+// sequence: it fails the line whatever else the line holds, before the
+// literal is read or the value decoded.
+struct InvalidUtf8Case {
+    const char* name;
+    std::string_view bytes;
+    std::size_t at;
+};
+
+const InvalidUtf8Case kInvalidUtf8[] = {
+    {"stray continuation byte", "ab\x80", 2},
+    {"overlong pair", "\xC0\x80", 0},
+    {"overlong pair from C1", "a\xC1\xBF", 1},
+    {"overlong three-byte form", "\xE0\x80\x80", 0},
+    {"overlong four-byte form", "\xF0\x80\x80\x80", 0},
+    {"encoded surrogate", "x\xED\xA0\x80", 1},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+    {"F5 lead", "\xF5\x80\x80\x80", 0},
+    {"FF byte", "ab\xFF", 2},
+    {"three-byte form cut short by the end", "\xE4\xB8\xAD\xE4\xB8", 3},
+    {"three-byte form cut short by ASCII", "\xE4\xB8" "a", 0},
+    {"four-byte form cut short", "\xF0\x9F\x98", 0},
+    {"after a bare quote", "a\"b\xC0", 3},
+    {"after an escape", "\\n\xFF", 2},
+    {"after a CR", "\r\xFF", 1},
+    {"after a lone surrogate escape", "%uD800\xFF", 6},
+};
+
+TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
+    for (const InvalidUtf8Case& c : kInvalidUtf8) {
+        for (const Operation operation : kOperations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
+            const Utf8Failure expected{Kind::InvalidUtf8, c.at, 0};
+            conversion::ByteOutput out;
+            out.Append("kept|");
+            const std::string text = "ok\r\n" + std::string(c.bytes) + "\nnever\n";
+            const conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(text, operation, out);
+            EXPECT_EQ(outcome.lines, 1u);
+            EXPECT_EQ(Describe(outcome.failure), Describe(expected));
+            EXPECT_EQ(out.View(), "kept|ok\r\n");
+
+            // Byte by byte, the failure is the same, and comes no later
+            // than three bytes after the invalid sequence starts.
+            conversion::Utf8LongLine line(operation);
+            std::optional<Utf8Failure> failure;
+            std::size_t given = 0;
+            while (given < c.bytes.size() && !failure) failure = line.Append(c.bytes.substr(given++, 1));
+            if (failure) EXPECT_LE(given, c.at + 4);
+            if (!failure) failure = line.Finish(true);
+            EXPECT_EQ(Describe(failure), Describe(expected));
+        }
+    }
+}
+
+// Which comes first when a line has more than one thing wrong with it, and
+// the surrogate pairs that decoding must make from groups of every kind.
+struct DecodeCase {
+    const char* name;
+    std::string_view line;
+    std::string_view result;
+    bool invalidLiteral;
+    std::optional<char16_t> loneSurrogate;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"a pair of groups", "%uD83D%uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"a pair of lowercase groups", "%ud83d%ude00", "\xF0\x9F\x98\x80", false, {}},
+    {"an escape and a group", "\\uD83D%uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"a group and an escape", "%uD83D\\uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"two escapes", "\\uD83D\\uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"a high group before a whole character", "%uD83D\xF0\x9F\x98\x80", "", false, u'\xD83D'},
+    {"a high escape before a whole character", "\\uD83D\xF0\x9F\x98\x80", "", false, u'\xD83D'},
+    {"a whole character before a low group", "\xF0\x9F\x98\x80%uDE00", "", false, u'\xDE00'},
+    {"two high groups", "%uD800%uD800%uDC00", "", false, u'\xD800'},
+    {"a high group at the end", "ab%uDBFF", "", false, u'\xDBFF'},
+    {"a high group before a narrow group", "%uD800%41", "", false, u'\xD800'},
+    {"a lone surrogate in a line that is no literal body", "%uD800\"", "", true, {}},
+    {"a lone surrogate before a final backslash", "%uDC00\\", "", true, {}},
+    {"a lone surrogate before a bad escape", "%uDC00\\x4", "", true, {}},
+    {"a lone surrogate escape", "\\uDC00", "", false, u'\xDC00'},
+    {"escapes that spell a group", "\\x25\\x34\\x31", "A", false, {}},
+    {"a group cut short", "%u4E2", "%u4E2", false, {}},
+};
+
+TEST(Utf8LinesTest, DecodingOrderAndSurrogatePairs) {
+    for (const DecodeCase& c : kDecodeCases) {
+        SCOPED_TRACE(c.name);
+        conversion::ByteOutput out;
+        const conversion::Utf8LinesOutcome outcome =
+            conversion::ConvertUtf8Lines(std::string(c.line) + "\n", Operation::Decode, out);
+        if (c.loneSurrogate) {
+            EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::LoneSurrogate, 0, *c.loneSurrogate}));
+            EXPECT_EQ(outcome.lines, 0u);
+            EXPECT_EQ(out.View(), "");
+        } else {
+            EXPECT_EQ(Describe(outcome.failure), "none");
+            EXPECT_EQ(out.View(), std::string(c.result) + "\n");
+            EXPECT_EQ(outcome.invalidLiterals, c.invalidLiteral ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
+        }
+    }
+}
+
+// A line of `times` copies of `piece`, and what follows them.
+std::string LongLine(std::string_view piece, std::size_t times, std::string_view last = "") {
+    std::string line;
+    line.reserve(piece.size() * times + last.size());
+    for (std::size_t i = 0; i < times; ++i) line.append(piece);
+    line.append(last);
+    return line;
+}
+
+// Long lines in parts of 64 KiB give what the same line gives whole, hold
+// the line's bytes once and no more, and write nothing of a line that the
+// end shows to be no literal body.
+TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
+    constexpr std::size_t kPart = 64 * 1024;
+    const struct {
+        const char* name;
+        std::string line;
+    } kLines[] = {
+        {"plain text", LongLine("\xE4\xB8\xAD a%u4E2D,\xF0\x9F\x98\x80", 100'000)},
+        {"escapes, read in place", LongLine("\\x41\\u4E2D\\u{1F600}\\101\xE4\xB8\xAD%41", 50'000)},
+        {"a quote at the end", LongLine("\xE4\xB8\xAD a", 200'000, "\"")},
+        {"a bad escape at the end", LongLine("\\x41 a", 200'000, "\\x4")},
+        {"a line continuation before CR", LongLine("a", 300'000, "\\\r")},
+    };
+    for (const auto& c : kLines) {
+        for (const Operation operation : kOperations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
+            conversion::ByteOutput whole;
+            const conversion::Utf8LinesOutcome outcome =
+                conversion::ConvertUtf8Lines(c.line + "\r\n", operation, whole);
+            ASSERT_EQ(Describe(outcome.failure), "none");
+
+            conversion::Utf8LongLine line(operation);
+            for (std::size_t at = 0; at < c.line.size(); at += kPart)
+                ASSERT_EQ(Describe(line.Append(std::string_view(c.line).substr(at, kPart))), "none");
+            line.Append("\r");
+            EXPECT_EQ(line.HeldBytes(), c.line.size() + 1);
+            ASSERT_EQ(Describe(line.Finish(true)), "none");
+            EXPECT_EQ(line.InvalidLiteral(), !outcome.invalidLiterals.empty());
+            EXPECT_LE(line.HeldBytes(), c.line.size());
+
+            conversion::ByteOutput pieces;
+            std::size_t largestPart = 0;
+            for (bool more = true; more;) {
+                const std::size_t before = pieces.Size();
+                more = line.WriteNext(pieces, kPart);
+                largestPart = std::max(largestPart, pieces.Size() - before);
+            }
+            EXPECT_LE(largestPart, 3 * kPart + 16);
+            EXPECT_TRUE(pieces.View() == whole.View())
+                << "sizes " << pieces.Size() << " and " << whole.Size();
+        }
+    }
+}
+
+TEST(Utf8LongLineTest, ResetStartsAFreshLine) {
+    conversion::Utf8LongLine line(Operation::EncodePercent);
+    line.Append("a\"b");
+    ASSERT_EQ(Describe(line.Finish(false)), "none");
+    EXPECT_TRUE(line.InvalidLiteral());
+    line.Reset();
+    line.Append("\xE4\xB8");
+    line.Append("\xAD");
+    ASSERT_EQ(Describe(line.Finish(false)), "none");
+    EXPECT_FALSE(line.InvalidLiteral());
+    conversion::ByteOutput out;
+    while (line.WriteNext(out, 1)) {
+    }
+    EXPECT_EQ(out.View(), "%u4E2D");
+}
 
 }  // namespace
