@@ -14,6 +14,7 @@
 #include "conversion/utf8_lines.h"
 #include "differential_lines.h"
 #include "utf16_text.h"
+#include "utf8_differential.h"
 #include "utf8_text.h"
 
 #ifndef QUILLBECK_DIFFERENTIAL_LINES
@@ -25,76 +26,12 @@ namespace {
 using conversion::Operation;
 using conversion::Utf8Failure;
 using Kind = Utf8Failure::Kind;
-
-constexpr Operation kOperations[] = {Operation::EncodePercent, Operation::EncodeBackslash, Operation::Decode};
-
-const char* NameOf(Operation operation) {
-    switch (operation) {
-        case Operation::EncodePercent: return "encode percent";
-        case Operation::EncodeBackslash: return "encode backslash";
-        case Operation::Decode: return "decode";
-    }
-    return "?";
-}
-
-std::string Printable(std::string_view bytes) {
-    std::string out;
-    char buf[8];
-    for (const unsigned char b : bytes) {
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += static_cast<char>(b);
-        } else {
-            std::snprintf(buf, sizeof buf, "\\x%02X", b);
-            out += buf;
-        }
-    }
-    return "\"" + out + "\"";
-}
-
-std::string Describe(const std::optional<Utf8Failure>& failure) {
-    if (!failure) return "none";
-    if (failure->kind == Kind::InvalidUtf8) return "invalid UTF-8 at byte " + std::to_string(failure->byte);
-    return "lone surrogate " + test_text::Hex(std::u16string(1, failure->unit));
-}
-
-// What the UTF-16 path gives for one line (without its end).
-struct Expected {
-    std::string result;
-    bool invalidLiteral = false;
-    std::optional<Utf8Failure> failure;
-};
-
-std::u16string ConvertUtf16(const std::u16string& line, Operation operation) {
-    switch (operation) {
-        case Operation::EncodePercent: return conversion::EncodeLines({line}, conversion::EscapeMode::Percent)[0];
-        case Operation::EncodeBackslash:
-            return conversion::EncodeLines({line}, conversion::EscapeMode::Backslash)[0];
-        case Operation::Decode: return conversion::DecodeLines({line})[0];
-    }
-    return {};
-}
-
-Expected ExpectedFor(const std::u16string& line, Operation operation) {
-    Expected expected;
-    const test_text::Utf8Text bytes = test_text::ToUtf8(line);
-    if (bytes.firstLoneSurrogateAt) {
-        expected.failure = Utf8Failure{Kind::InvalidUtf8, *bytes.firstLoneSurrogateAt, 0};
-        return expected;
-    }
-    const std::u16string result = ConvertUtf16(line, operation);
-    const test_text::Utf8Text resultBytes = test_text::ToUtf8(result);
-    if (resultBytes.firstLoneSurrogate) {
-        expected.failure = Utf8Failure{Kind::LoneSurrogate, 0, *resultBytes.firstLoneSurrogate};
-        return expected;
-    }
-    expected.result = resultBytes.bytes;
-    // An empty result from a line that is not empty: a line that is no
-    // valid body, or a value that is empty (a line continuation), which a
-    // letter before the line tells apart.
-    if (result.empty() && !line.empty())
-        expected.invalidLiteral = conversion::EncodeLines({u"A" + line}, conversion::EscapeMode::Percent)[0].empty();
-    return expected;
-}
+using utf8_differential::Describe;
+using utf8_differential::Expected;
+using utf8_differential::ExpectedFor;
+using utf8_differential::kOperations;
+using utf8_differential::NameOf;
+using utf8_differential::Printable;
 
 // The lines as the UTF-8 conversion sees them: the given lines put one
 // after another, ending alternately in LF and CR LF, the last without an
@@ -293,6 +230,7 @@ TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
         for (const Operation operation : kOperations) {
             SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
             const Utf8Failure expected{Kind::InvalidUtf8, c.at, 0};
+            EXPECT_EQ(test_text::DecodeUtf8(c.bytes).invalidAt, c.at) << "the reference decoder";
             conversion::ByteOutput out;
             out.Append("kept|");
             const std::string text = "ok\r\n" + std::string(c.bytes) + "\nnever\n";
