@@ -4,9 +4,11 @@
 #include "conversion/utf8_escape.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/unit_scan.h"
 #include "conversion/utf8_sequence.h"
 
 namespace conversion::detail {
@@ -104,7 +106,24 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
             ++p;
             continue;
         }
-        const std::size_t length = Checked ? Utf8SequenceLength(p, end) : WellFormedLength(lead);
+        // Runs of three-byte characters, most of CJK text: one test on the
+        // three bytes finds an E0..EF lead and two continuation bytes, and
+        // the unit tells the overlong and surrogate forms, which a checked
+        // line leaves to the sequence check below.
+        while (stop - p >= 3) {
+            const std::uint32_t three = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+            if ((three & 0xC0C0F0) != 0x8080E0) break;
+            const auto unit = static_cast<char16_t>((three & 0x0F) << 12 | (three >> 2 & 0xFC0) | (three >> 16 & 0x3F));
+            if (Checked && ((unit & 0xF800) == 0 || (unit & 0xF800) == 0xD800)) break;
+            o[0] = groupStart;
+            o[1] = 'u';
+            std::memcpy(o + 2, kHexPairs[unit >> 8].data(), 2);
+            std::memcpy(o + 4, kHexPairs[unit & 0xFF].data(), 2);
+            o += 6;
+            p += 3;
+        }
+        if (p >= stop || *p < 0x80) continue;
+        const std::size_t length = Checked ? Utf8SequenceLength(p, end) : WellFormedLength(*p);
         if (Checked && length == 0) return stopped(WriteStop::InvalidUtf8);
         if (length == 2) {
             o = WriteWideGroup(TwoByteUnit(p), groupStart, o);
@@ -190,6 +209,32 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
         const unsigned lead = *p;
         if (lead < 0x80 && lead != '%') {
             if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
+#ifdef QUILLBECK_SCAN_SSE2
+            // A plain run, sixteen bytes at a time while no byte needs a
+            // look: no '%', nothing from 0x80 up and, checked, no literal
+            // stop. Each block is stored whole and as much of it kept as
+            // comes before the first such byte; the output never runs ahead
+            // of the input, so the store fits.
+            if (stop - p >= 16) {
+                while (stop - p >= 16) {
+                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8('%'));
+                    if constexpr (Checked) {
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+                    }
+                    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, block)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+                    const std::size_t plain = bits == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(bits));
+                    o += plain;
+                    p += plain;
+                    if (plain < 16) break;
+                }
+                continue;
+            }
+#endif
             *o++ = static_cast<char>(lead);
             ++p;
             continue;
