@@ -113,22 +113,15 @@ QUILLBECK_ALWAYS_INLINE std::size_t FindAnyOf(std::u16string_view text, std::siz
 
 // Index of the first byte at or after `from` that is one of `Stops`, or
 // bytes.size(): FindAnyOf for UTF-8 text, whose stops are all ASCII and so
-// never a part of a longer sequence.
+// never a part of a longer sequence. Eight bytes to a word; an SSE2 twin
+// paid under 1.1x on a long line (bench/conversion_bench, Utf8InPieces).
 template <char... Stops>
 QUILLBECK_ALWAYS_INLINE std::size_t FindAnyByteOf(std::string_view bytes, std::size_t from) {
     const char* const p = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t i = from;
-#ifdef QUILLBECK_SCAN_SSE2
-    for (; i + 16 <= n; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hits = _mm_setzero_si128();
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
-    }
-#else
-    // A byte's top bit is set where it may equal the stop, as in FindAnyOf.
+    // A byte's top bit is set where it may equal the stop, as in FindAnyOf's
+    // plain twin.
     constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
     constexpr std::uint64_t kByteTops = 0x8080808080808080ULL;
     const auto mayEqual = [](std::uint64_t word, char stop) {
@@ -140,7 +133,6 @@ QUILLBECK_ALWAYS_INLINE std::size_t FindAnyByteOf(std::string_view bytes, std::s
         std::memcpy(&word, p + i, sizeof word);
         if ((mayEqual(word, Stops) | ...) != 0) break;
     }
-#endif
     for (; i < n; ++i)
         if (((p[i] == Stops) || ...)) return i;
     return n;

@@ -282,4 +282,29 @@ WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::siz
     return Unescape<false>(value, from, until < value.size() ? until : value.size(), out);
 }
 
+std::optional<char16_t> FindLoneSurrogate(std::string_view value) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(value.data());
+    const unsigned char* const end = begin + value.size();
+    // unescape() steps over no '%' and no ED lead without looking at it: a
+    // group is made of hex digits after its '%', and ED never continues a
+    // sequence. So looking at each of them in turn sees every group.
+    for (std::size_t at = FindAnyByteOf<'%', '\xED'>(value, 0); at < value.size();) {
+        const unsigned char* const p = begin + at;
+        const Group group = GroupAt<false>(p, end);
+        if (group.length == 0) {
+            at = FindAnyByteOf<'%', '\xED'>(value, at + 1);
+            continue;
+        }
+        if (IsLowSurrogate(group.unit)) return group.unit;
+        std::size_t next = at + group.length;
+        if (IsHighSurrogate(group.unit)) {
+            const Group low = next < value.size() ? GroupAt<false>(p + group.length, end) : Group{};
+            if (low.length == 0 || !IsLowSurrogate(low.unit)) return group.unit;
+            next += low.length;
+        }
+        at = FindAnyByteOf<'%', '\xED'>(value, next);
+    }
+    return std::nullopt;
+}
+
 }  // namespace conversion::detail

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "conversion/conversion.h"
@@ -46,5 +47,10 @@ WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_
 // input, so `out` needs room for the input's bytes.
 WriteResult UnescapeLineUtf8(std::string_view line, char* out);
 WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out);
+
+// The first unit that unescape() of `value` (as above) gives as half of no
+// surrogate pair, without writing the result: only a "%uXXXX" group or a
+// surrogate form can give one.
+std::optional<char16_t> FindLoneSurrogate(std::string_view value);
 
 }  // namespace conversion::detail

@@ -17,9 +17,6 @@ namespace {
 // to the end of the bytes so far may yet be completed by the next piece.
 constexpr std::size_t kLongestSequence = 4;
 
-// The parts in which a decoded value is checked for lone surrogates.
-constexpr std::size_t kCheckPart = 64 * 1024;
-
 }  // namespace
 
 std::optional<Utf8Failure> Utf8LongLine::Validate(bool atEnd) {
@@ -73,16 +70,9 @@ std::optional<Utf8Failure> Utf8LongLine::Finish(bool endsInLf) {
     if (operation_ != Operation::Decode) return std::nullopt;
 
     // Decoding: a lone surrogate anywhere means no result at all, so the
-    // value is decoded once without keeping the result.
-    const std::string_view value = bytes_.View();
-    ByteOutput part;
-    char* const room = part.Extend(kCheckPart + kLongestSequence * 3);
-    for (std::size_t at = 0; at < value.size();) {
-        const detail::WriteResult checked = detail::UnescapeValueUtf8(value, at, at + kCheckPart, room);
-        if (checked.stop == detail::WriteStop::LoneSurrogate)
-            return Utf8Failure{Utf8Failure::Kind::LoneSurrogate, 0, checked.unit};
-        at = checked.read;
-    }
+    // value is searched for one before anything is written.
+    if (const auto unit = detail::FindLoneSurrogate(bytes_.View()))
+        return Utf8Failure{Utf8Failure::Kind::LoneSurrogate, 0, *unit};
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace conversion::detail {
@@ -38,6 +40,21 @@ inline std::size_t FindInvalidUtf8(std::string_view text, std::size_t from) {
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
     while (p < end) {
+        // ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            p += 8;
+        }
+        // Runs of three-byte characters with one test each, as in escape().
+        while (end - p >= 3) {
+            const std::uint32_t three = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+            const std::uint32_t top = (three & 0x0F) << 12 | (three & 0x2000) >> 2;  // the unit's top five bits
+            if ((three & 0xC0C0F0) != 0x8080E0 || top == 0 || top == 0xD800) break;
+            p += 3;
+        }
+        if (p == end) break;
         const std::size_t length = Utf8SequenceLength(p, end);
         if (length == 0) return static_cast<std::size_t>(p - begin);
         p += length;
