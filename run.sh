@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages.sh cmake make g++ qt6-base-dev libtbb-dev libgoogle-perftools-dev qt6-qpa-plugins libqt6svg6 fonts-arphic-uming \
+scripts/ensure-packages.sh cmake make g++ qt6-base-dev libtbb-dev qt6-qpa-plugins libqt6svg6 fonts-arphic-uming \
   qt6-translations-l10n
 
 build=build-run

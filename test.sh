@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev node:nodejs \
   desktop-file-utils appstream dpkg-dev file librsvg2-bin \
   qt6-base-dev libqt6svg6 fonts-arphic-uming qt6-translations-l10n \
-  libtbb-dev libgoogle-perftools-dev man-db
+  libtbb-dev man-db
 
 build=build
 # The benchmarks are built (not run) so that they keep compiling.

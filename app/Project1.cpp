@@ -9,8 +9,9 @@
 #include "toolkit_translation.h"
 
 int main(int argc, char* argv[]) {
-    // Subcommands, --help and --version run before any window or display;
-    // everything else, Qt's own options included, goes to the window.
+    // Commands, --help, --version, mistyped words and a missing display go
+    // to the command line before any QApplication exists; Qt's own window
+    // options go to the window.
     if (cli::WantsCommandLine(argc, argv)) return cli::RunCommandLine(argc, argv);
     TApplication app(argc, argv);
     // Lets desktops match the window to its menu entry (Wayland uses this id).

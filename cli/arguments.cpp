@@ -1,11 +1,13 @@
 #include "arguments.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace cli {
 namespace {
 
 constexpr int kMaxThreads = 1024;
+constexpr std::string_view kOutputTwice = "-o/--output may be given only once";
 
 ParsedArguments Error(std::string message) { return {std::nullopt, std::move(message)}; }
 
@@ -16,6 +18,64 @@ std::optional<std::string> TakeValue(std::string_view arg, std::string_view name
         return std::string(arg.substr(name.size() + 1));
     if (arg != name || i + 1 >= argc) return std::nullopt;
     return std::string(argv[++i]);
+}
+
+std::string Normalized(std::string_view word) {
+    while (word.starts_with('-')) word.remove_prefix(1);
+    std::string lower(word);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+// Edits (insert, remove, replace a byte) that turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command or program option that `word` most likely meant: the same in
+// other case or with other dashes ("Encode", "help"), its start ("-V",
+// "enc"), or a typing slip ("decdoe").
+std::optional<std::string_view> Suggestion(std::string_view word) {
+    const std::string typed = Normalized(word);
+    if (typed.empty()) return std::nullopt;
+    for (const std::string_view candidate : {"encode", "decode", "--help", "--version"}) {
+        const std::string name = Normalized(candidate);
+        if (name.starts_with(typed) || (typed.size() >= 4 && EditDistance(typed, name) <= 2)) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool IsConversionOption(std::string_view arg) {
+    for (const std::string_view option : {"-o", "--output", "--threads", "-q", "--quiet", "--backslash"}) {
+        if (arg.starts_with(option)) return true;
+    }
+    return false;
+}
+
+ParsedArguments UnknownCommand(std::string_view word) {
+    std::string message;
+    if (word.starts_with('-') && word.size() > 1 && IsConversionOption(word)) {
+        message = "option '" + std::string(word) + "' goes after the command, as in 'quillbeck encode " +
+                  std::string(word) + " ...'";
+    } else {
+        message = std::string(word.starts_with('-') && word.size() > 1 ? "unknown option '" : "unknown command '") +
+                  std::string(word) + "'";
+        if (const auto suggestion = Suggestion(word)) message += "; did you mean '" + std::string(*suggestion) + "'?";
+    }
+    ParsedArguments parsed = Error(std::move(message));
+    parsed.showUsage = true;
+    return parsed;
 }
 
 std::optional<int> ParseThreads(std::string_view text) {
@@ -34,7 +94,7 @@ bool IsCommandLineWord(std::string_view word) {
 
 ParsedArguments ParseArguments(int argc, const char* const* argv) {
     Invocation invocation;
-    if (argc < 2) return Error("no subcommand given");
+    if (argc < 2) return Error("no command given");
     const std::string_view command = argv[1];
     if (command == "--help" || command == "-h") {
         invocation.action = Invocation::Action::ProgramHelp;
@@ -44,7 +104,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         invocation.action = Invocation::Action::Version;
         return {invocation, {}};
     }
-    if (command != "encode" && command != "decode") return Error("unknown subcommand '" + std::string(command) + "'");
+    if (command != "encode" && command != "decode") return UnknownCommand(command);
     invocation.direction = command == "encode" ? Direction::Encode : Direction::Decode;
 
     bool optionsEnded = false;
@@ -63,8 +123,10 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         } else if (arg == "-o" || arg == "--output" || arg.starts_with("--output=")) {
             auto value = TakeValue(arg, arg == "-o" ? "-o" : "--output", argc, argv, i);
             if (!value || value->empty()) return Error("option '" + std::string(arg) + "' needs a file name");
+            if (invocation.output) return Error(std::string(kOutputTwice));
             invocation.output = std::move(*value);
         } else if (arg.starts_with("-o")) {
+            if (invocation.output) return Error(std::string(kOutputTwice));
             invocation.output = std::string(arg.substr(2));
         } else if (arg == "--threads" || arg.starts_with("--threads=")) {
             const auto value = TakeValue(arg, "--threads", argc, argv, i);

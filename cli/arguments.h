@@ -28,6 +28,7 @@ struct Invocation {
 struct ParsedArguments {
     std::optional<Invocation> invocation;
     std::string error;
+    bool showUsage = false;  // the first word is no command: show the usage lines
 };
 
 // The subcommands and options that the command line takes as its first

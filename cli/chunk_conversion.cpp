@@ -129,6 +129,13 @@ void WriteLines(const std::vector<std::u16string>& results, const std::vector<Li
         if (ends[i] != LineEnd::None) *out++ = '\n';
     }
     converted.size = static_cast<std::size_t>(out - converted.bytes.get());
+    if (count > 0) converted.lastEnd = ends[count - 1];
+    for (std::size_t i = count; i-- > 0;) {
+        if (ends[i] != LineEnd::None) {
+            converted.lastLineBreak = ends[i];
+            break;
+        }
+    }
 }
 
 void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,

@@ -12,6 +12,8 @@
 
 namespace cli {
 
+enum class LineEnd : unsigned char { None, Lf, CrLf };
+
 struct ConvertedChunk {
     // UTF-8 results, each ending as its input line ends (LF, CR LF or, for
     // an input's unterminated last line, nothing). On a failure only the
@@ -20,6 +22,10 @@ struct ConvertedChunk {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t lines = 0;  // input lines in the chunk
+    // How the last written line ends (None also when none was written), and
+    // the last LF or CR LF among the written lines' ends.
+    LineEnd lastEnd = LineEnd::None;
+    LineEnd lastLineBreak = LineEnd::None;
     // Lines (counted from 0 in the chunk) that are no valid string literal
     // body and so gave an empty result.
     std::vector<std::size_t> invalidLiterals;
@@ -29,8 +35,6 @@ struct ConvertedChunk {
     };
     std::optional<Failure> failure;
 };
-
-enum class LineEnd : unsigned char { None, Lf, CrLf };
 
 // What one thread keeps from chunk to chunk: the decoded lines' strings and
 // their room, so that a chunk's lines are decoded without allocating.

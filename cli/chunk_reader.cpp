@@ -36,7 +36,7 @@ bool ChunkReader::OpenNextInput() {
 }
 
 void ChunkReader::CloseInput() {
-    if (fd_ > STDIN_FILENO) ::close(fd_);
+    if (fd_ >= 0 && inputs_[input_] != "-") ::close(fd_);
     fd_ = -1;
 }
 

@@ -17,10 +17,11 @@ struct InputChunk {
     ByteBuffer bytes;
 };
 
-// A chunk holds at least `chunkBytes` bytes when the input has them, cut
-// after the last LF; a line longer than that makes a chunk of its own, so
-// memory stays at the chunk size plus the longest line. A UTF-8 byte order
-// mark at the start of an input is dropped.
+// A chunk is what one read gives (at most `chunkBytes`, less from a pipe
+// that has less ready) after the unfinished line the last chunk left, cut
+// after its last LF; a line longer than that is read on until its LF, so
+// memory stays at about the chunk size plus the longest line. A UTF-8 byte
+// order mark at the start of an input is dropped.
 class ChunkReader {
 public:
     // "-" is standard input; other names are opened when their turn comes.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -12,8 +13,10 @@
 #include "exit_status.h"
 #include "help_text.h"
 #include "output_target.h"
+#include "standard_descriptors.h"
 #include "quillbeck_version.h"
 #include "stream_conversion.h"
+#include "window_arguments.h"
 
 namespace cli {
 namespace {
@@ -41,6 +44,13 @@ bool CheckInputs(const std::vector<std::string>& inputs) {
         }
     }
     return true;
+}
+
+// oneTBB throws this when it cannot start a thread: under a low limit on
+// address space (ulimit -v) there is no room left for the thread's stack.
+bool IsThreadStartFailure(const std::exception& error) {
+    const std::string_view what = error.what();
+    return what.starts_with("pthread_create") && what.ends_with(std::strerror(EAGAIN));
 }
 
 void WarnAboutInvalidLiterals(const StreamOutcome& outcome) {
@@ -82,12 +92,22 @@ int Convert(const Invocation& invocation) {
 
 }  // namespace
 
-bool WantsCommandLine(int argc, const char* const* argv) { return argc > 1 && IsCommandLineWord(argv[1]); }
+bool WantsCommandLine(int argc, const char* const* argv) {
+    if (argc > 1 && IsCommandLineWord(argv[1])) return true;
+    return !AreWindowOptions(argc, argv) || !HasDisplay(argc, argv);
+}
 
 int RunCommandLine(int argc, const char* const* argv) {
+    OpenClosedStandardDescriptors();
+    if (AreWindowOptions(argc, argv) && !HasDisplay(argc, argv)) {
+        Report("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)");
+        std::fprintf(stderr, "The command line needs none: see 'quillbeck --help'.\n");
+        return kExitUsage;
+    }
     const ParsedArguments parsed = ParseArguments(argc, argv);
     if (!parsed.invocation) {
         Report(parsed.error);
+        if (parsed.showUsage) std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
         std::fprintf(stderr, "Try 'quillbeck --help'.\n");
         return kExitUsage;
     }
@@ -102,12 +122,20 @@ int RunCommandLine(int argc, const char* const* argv) {
         case Invocation::Action::Convert:
             break;
     }
+    // A failure anywhere, on any thread, ends here: the output target's
+    // destructor has removed the temporary file on the way, so OUT is as it
+    // was.
     try {
         return Convert(invocation);
     } catch (const std::bad_alloc&) {
         Report("out of memory");
-        return kExitFailure;
+    } catch (const std::exception& error) {
+        Report(IsThreadStartFailure(error) ? std::string("out of memory for the threads; try --threads 1")
+                                           : std::string("internal error: ") + error.what());
+    } catch (...) {
+        Report("internal error");
     }
+    return kExitFailure;
 }
 
 }  // namespace cli

@@ -4,11 +4,14 @@
 
 namespace cli {
 
-// True when the arguments name a subcommand, --help or --version; without
-// one the program opens its window and Qt takes the arguments.
+// False only when the arguments are all Qt's window options (or none) and
+// there is a display: then the program opens its window and Qt takes the
+// arguments. A command, --help, --version, any other word, or a missing
+// display go to the command line, which runs or says what is wrong.
 bool WantsCommandLine(int argc, const char* const* argv);
 
-// Runs the command line and returns the process's exit status.
+// Runs the command line and returns the process's exit status. Opens
+// /dev/null on any of descriptors 0-2 that is closed before anything else.
 int RunCommandLine(int argc, const char* const* argv);
 
 }  // namespace cli

@@ -17,22 +17,29 @@
     "in both.\n"
 
 #define QUILLBECK_COMMON_OPTIONS                                                                 \
-    "  -o, --output OUT  write to OUT, replaced only when all went well\n"                        \
+    "  -o, --output OUT  write to OUT (or the file it links to), replaced only\n"                 \
+    "                    when all went well; owner and mode are kept\n"                        \
     "      --threads N   convert on N threads (default: one per core)\n"                           \
     "  -q, --quiet       no warning about lines that gave an empty line\n"                         \
     "  -h, --help        show this help\n"
 
 #define QUILLBECK_EXIT_STATUS                                                                    \
     "Exit status: 0 success (also with the warning), 1 invalid UTF-8, a decoded\n"                \
-    "lone surrogate or a failed write, 2 a wrong option or an unreadable FILE.\n"
+    "lone surrogate, a failed write or no memory left, 2 a wrong command or\n"                    \
+    "option or an unreadable FILE.\n"
+
+#define QUILLBECK_USAGE                                                                           \
+    "Usage: quillbeck                    open the window\n"                                          \
+    "       quillbeck encode [--backslash] [-o OUT] [--threads N] [--quiet] [FILE...]\n"            \
+    "       quillbeck decode [-o OUT] [--threads N] [--quiet] [FILE...]\n"                          \
+    "       quillbeck --help | --version\n"
 
 namespace cli {
 
+const std::string_view kUsage = QUILLBECK_USAGE;
+
 const std::string_view kProgramHelp =
-    "Usage: quillbeck                    open the window\n"
-    "       quillbeck encode [--backslash] [-o OUT] [--threads N] [FILE...]\n"
-    "       quillbeck decode [-o OUT] [--threads N] [FILE...]\n"
-    "       quillbeck --help | --version\n"
+    QUILLBECK_USAGE
     "\n"
     "Converts text line by line to the form JavaScript's escape() gives it\n"
     "(encode) and back with unescape() (decode). With no FILE, or with -,\n"

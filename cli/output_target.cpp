@@ -2,60 +2,96 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "removal_on_signals.h"
 
 namespace cli {
 namespace {
 
-// The temporary file of the run, for the signal handler below, which may
-// only make async-signal-safe calls. Empty when there is none.
-char temporaryPathForSignals[PATH_MAX];
+namespace fs = std::filesystem;
 
-// Ctrl-C or a kill while OUT is being written: remove the temporary file,
-// then end by the signal as before.
-void RemoveTemporaryFileAndEnd(int signal) {
-    if (temporaryPathForSignals[0] != '\0') ::unlink(temporaryPathForSignals);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
+// What the temporary file's name adds to OUT's: a leading dot and
+// ".quillbeck-XXXXXX".
+constexpr std::string_view kTemporarySuffix = ".quillbeck-XXXXXX";
 
-void RemoveTemporaryFileOnSignals(const std::string& path) {
-    if (path.size() >= sizeof temporaryPathForSignals) return;
-    std::memcpy(temporaryPathForSignals, path.c_str(), path.size() + 1);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        // A signal that the caller ignores stays ignored.
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            ::signal(signal, RemoveTemporaryFileAndEnd);
+// The file that `path` names once symbolic links are followed: the link's
+// target, which need not exist yet. Nothing and errno set on a loop.
+std::optional<std::string> FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        if (hops == 40) {  // as the kernel's own limit on a path's links
+            errno = ELOOP;
+            return std::nullopt;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length < 0) return std::nullopt;
+        if (static_cast<std::size_t>(length) == sizeof target) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const fs::path link(std::string(target, static_cast<std::size_t>(length)));
+        // A relative target is relative to the folder that holds the link.
+        current = link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
     }
 }
 
-void ForgetTemporaryFile() { temporaryPathForSignals[0] = '\0'; }
+// ".NAME.quillbeck-XXXXXX", with NAME cut short where the whole would pass
+// the folder's limit on a name; the cut does not split a UTF-8 sequence.
+std::string TemporaryName(const std::string& folder, std::string name) {
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    const std::size_t room = static_cast<std::size_t>(limit) - 1 - kTemporarySuffix.size();
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return "." + name + std::string(kTemporarySuffix);
+}
+
+bool IsStandardOutput(const struct stat& file) {
+    struct stat output {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == file.st_dev && output.st_ino == file.st_ino;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 }  // namespace
 
 OutputTarget::OutputTarget() : fd_(STDOUT_FILENO), name_("standard output") {}
 
 OutputTarget::OutputTarget(OutputTarget&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)), temporaryPath_(std::move(other.temporaryPath_)) {
+    : fd_(other.fd_),
+      ownsDescriptor_(other.ownsDescriptor_),
+      name_(std::move(other.name_)),
+      replacedPath_(std::move(other.replacedPath_)),
+      temporaryPath_(std::move(other.temporaryPath_)) {
     other.fd_ = -1;
+    other.ownsDescriptor_ = false;
     other.temporaryPath_.clear();
 }
 
 OutputTarget::~OutputTarget() {
-    if (fd_ > STDOUT_FILENO) ::close(fd_);
+    if (ownsDescriptor_) ::close(fd_);
     if (!temporaryPath_.empty()) {
-        ForgetTemporaryFile();
+        // Removed first: a signal before the handler forgets the name then
+        // finds nothing left to remove.
         ::unlink(temporaryPath_.c_str());
+        ForgetFileOnSignals();
     }
 }
 
@@ -64,66 +100,77 @@ std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, std:
     target.name_ = path;
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    // `-o /dev/stdout`, or `-o res.txt > res.txt`: the shell has opened the
+    // file already, and replacing it would leave that output empty.
+    if (exists && IsStandardOutput(existing)) return target;
     if (exists && !S_ISREG(existing.st_mode)) {
         target.fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (target.fd_ < 0) {
             error = path + ": " + std::strerror(errno);
             return std::nullopt;
         }
+        target.ownsDescriptor_ = true;
         return target;
     }
 
-    // The temporary file goes beside OUT, so that the rename stays on one
-    // file system and replaces OUT in one step.
-    const std::filesystem::path out(path);
-    const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : std::filesystem::path(".");
-    std::string hiddenName = ".";
-    hiddenName += out.filename().string();
-    hiddenName += ".quillbeck-XXXXXX";
-    std::string pattern = (folder / hiddenName).string();
-    // Ctrl-C and kills wait while the file is created and registered for
+    const std::optional<std::string> replaced = FollowLinks(path);
+    if (!replaced) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    target.replacedPath_ = *replaced;
+    // The temporary file goes beside the replaced file, so that the rename
+    // stays on one file system and replaces it in one step.
+    const fs::path out(*replaced);
+    const std::string folder = out.has_parent_path() ? out.parent_path().string() : std::string(".");
+    std::string pattern = (fs::path(folder) / TemporaryName(folder, out.filename().string())).string();
+    // Ending signals wait while the file is created and registered for
     // removal: one arriving in between would otherwise leave the file behind.
-    sigset_t endingSignals;
+    const sigset_t endingSignals = EndingSignals();
     sigset_t previousMask;
-    ::sigemptyset(&endingSignals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&endingSignals, signal);
     ::pthread_sigmask(SIG_BLOCK, &endingSignals, &previousMask);
     target.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     const int createError = errno;
     if (target.fd_ >= 0) {
+        target.ownsDescriptor_ = true;
         target.temporaryPath_ = pattern;
-        RemoveTemporaryFileOnSignals(pattern);
+        RemoveFileOnSignals(pattern);
     }
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (target.fd_ < 0) {
-        error = path + ": cannot create a file in " + folder.string() + ": " + std::strerror(createError);
+        error = path + ": cannot create a file in " + folder + ": " + std::strerror(createError);
         return std::nullopt;
     }
-    // The new file gets OUT's permissions, or those of a newly created file.
-    mode_t mode = existing.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    // Only root can give a file away, but anyone may keep a group they
+    // belong to; where neither works the file stays the user's own, as a
+    // file they create.
+    if (exists && ::fchown(target.fd_, existing.st_uid, existing.st_gid) != 0 &&
+        ::fchown(target.fd_, static_cast<uid_t>(-1), existing.st_gid) != 0) {
     }
-    ::fchmod(target.fd_, mode);
+    // After the owner: a change of owner clears the set-user-ID bit.
+    ::fchmod(target.fd_, exists ? existing.st_mode & 07777 : NewFileMode());
     return target;
 }
 
 bool OutputTarget::Commit(std::string& error) {
-    if (fd_ <= STDOUT_FILENO) return true;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
+    if (!ownsDescriptor_) return true;
+    ownsDescriptor_ = false;
+    if (::close(fd_) != 0) {
         error = name_ + ": write error: " + std::strerror(errno);
         return false;
     }
-    if (!temporaryPath_.empty() && ::rename(temporaryPath_.c_str(), name_.c_str()) != 0) {
-        error = name_ + ": " + std::strerror(errno);
-        return false;
+    if (!temporaryPath_.empty()) {
+        if (::rename(temporaryPath_.c_str(), replacedPath_.c_str()) != 0) {
+            error = name_ + ": " + std::strerror(errno);
+            return false;
+        }
+        ForgetFileOnSignals();
+        temporaryPath_.clear();
     }
-    ForgetTemporaryFile();
-    temporaryPath_.clear();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // only when the whole run succeeded.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,9 +12,13 @@ class OutputTarget {
 public:
     // Standard output.
     OutputTarget();
-    // A temporary file beside `path`, renamed over it by Commit(). A path
-    // that exists and is no regular file (a device, a FIFO) is written
-    // directly. Nothing and `error` set when the file cannot be made.
+    // A temporary file beside OUT, renamed over it by Commit(). When OUT is
+    // a symbolic link, the file it leads to is replaced and the link stays.
+    // The new file keeps OUT's owner, group and mode; a new OUT gets the
+    // mode the umask gives. An OUT that is no regular file (a terminal, a
+    // pipe, /dev/null) is written directly, and one that is the file
+    // standard output writes to is written through standard output.
+    // Nothing and `error` set when the file cannot be made.
     static std::optional<OutputTarget> OpenFile(const std::string& path, std::string& error);
 
     OutputTarget(OutputTarget&& other) noexcept;
@@ -22,7 +27,7 @@ public:
     ~OutputTarget();
 
     int Descriptor() const { return fd_; }
-    // The name messages use: the file, or "standard output".
+    // The name messages use: OUT as given, or "standard output".
     const std::string& Name() const { return name_; }
 
     // Closes the file and puts it in place; false and `error` set on failure.
@@ -30,8 +35,10 @@ public:
 
 private:
     int fd_;
+    bool ownsDescriptor_ = false;  // false for standard output
     std::string name_;
-    std::string temporaryPath_;  // empty when writing in place
+    std::string replacedPath_;   // the file the rename replaces
+    std::string temporaryPath_;  // empty when writing directly
 };
 
 // Writes all of `bytes`, resuming after signals and short writes; false and

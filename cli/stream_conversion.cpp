@@ -1,6 +1,7 @@
 #include "stream_conversion.h"
 
 #include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -30,11 +31,18 @@ public:
     // False once the run has failed; later chunks are then dropped.
     bool Write(const ConvertedInput& converted) {
         if (failed_) return false;
+        const ConvertedChunk& chunk = converted.chunk;
         if (converted.input != input_) {
+            // The last line of the input before had no line end: one goes
+            // after it, so that it does not run into this input's first line.
+            if (!inputLineEnd_.empty() && !WriteAll(fd_, inputLineEnd_.data(), inputLineEnd_.size()))
+                return Fail("write error on " + outputName_ + ": " + std::strerror(errno));
             input_ = converted.input;
             linesBefore_ = 0;
+            lastLineBreak_ = LineEnd::None;
         }
-        const ConvertedChunk& chunk = converted.chunk;
+        if (chunk.lastLineBreak != LineEnd::None) lastLineBreak_ = chunk.lastLineBreak;
+        inputLineEnd_ = chunk.lastEnd != LineEnd::None ? "" : lastLineBreak_ == LineEnd::CrLf ? "\r\n" : "\n";
         for (const std::size_t line : chunk.invalidLiterals) {
             if (outcome_.firstInvalidLiterals.size() < kInvalidLiteralsNamed)
                 outcome_.firstInvalidLiterals.push_back(Place(line));
@@ -67,6 +75,9 @@ private:
     StreamOutcome& outcome_;
     std::size_t input_ = 0;
     std::size_t linesBefore_ = 0;
+    // The input's last line break so far, which a missing final one copies.
+    LineEnd lastLineBreak_ = LineEnd::None;
+    std::string_view inputLineEnd_;  // what the input's output lacks so far
     bool failed_ = false;
 };
 
@@ -85,6 +96,11 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
     // one writer that takes the chunks back in input order. Two chunks in
     // flight per thread keep every thread busy while the reader and the
     // writer work, and bound the memory.
+    // oneTBB gives an arena no more threads than there are cores unless
+    // this limit is raised, and says so on standard error: --threads asks
+    // for the threads, so the limit follows the request.
+    const tbb::global_control threadLimit(tbb::global_control::max_allowed_parallelism,
+                                          static_cast<std::size_t>(threads));
     tbb::task_arena arena(threads);
     arena.execute([&] {
         tbb::parallel_pipeline(

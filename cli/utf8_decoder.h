@@ -1,7 +1,7 @@
 // UTF-8 to UTF-16, strict: the decoder the command line reads its input
-// with. Qt's decoder runs at about 230 MB/s on Chinese text, which was half
-// of the command line's time (bench/compare_cli); this one is a few times
-// faster and also says where the input stops being valid.
+// with. It is a few times faster than Qt's on Chinese text, which makes
+// whole runs of the command line somewhat faster (README, bench/compare_cli),
+// and it also says where the input stops being valid.
 #pragma once
 
 #include <cstddef>

@@ -2,12 +2,16 @@
 // output bytes, messages and exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,12 @@
 
 #ifndef QUILLBECK_PROGRAM
 #error "QUILLBECK_PROGRAM must name the program to run"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
 #endif
 
 namespace {
@@ -95,6 +105,32 @@ const Row kRows[] = {
     {"bom_of_each_file", {"encode", "a.txt", "a.txt"}, {{"a.txt", "\xEF\xBB\xBFx\n"}}, "", "x\nx\n", 0, ""},
     {"line_numbers_per_file", {"encode", "a.txt", "b.txt"}, {{"a.txt", "ok\n\"\n"}, {"b.txt", "ok\nok\n\\\n"}},
      "", "ok\n\nok\nok\n\n", 0, "warning: 2 lines are no valid string literal body and gave an empty line: a.txt:2, b.txt:3\n"},
+    // A file whose last line has no line end gets one when another follows,
+    // as its own lines end; the last file keeps its missing line end.
+    {"line_end_between_files", {"encode", "a", "b", "c"}, {{"a", "x"}, {"b", "y"}, {"c", "z\n"}}, "", "x\ny\nz\n", 0,
+     ""},
+    {"crlf_between_files", {"encode", "d", "a", "a"}, {{"d", "p\r\nq"}, {"a", "x"}}, "", "p\r\nq\r\nx\nx", 0, ""},
+    {"lf_after_crlf_file_with_lf_last", {"encode", "d", "a"}, {{"d", "p\r\nq\nr"}, {"a", "x"}}, "", "p\r\nq\nr\nx", 0,
+     ""},
+    {"empty_file_between", {"encode", "a", "e", "e", "c"}, {{"a", "x"}, {"e", ""}, {"c", "z"}}, "", "x\nz", 0, ""},
+    {"empty_file_last", {"encode", "a", "e"}, {{"a", "x"}, {"e", ""}}, "", "x", 0, ""},
+    {"bom_only_file_between", {"encode", "a", "m", "c"}, {{"a", "x"}, {"m", "\xEF\xBB\xBF"}, {"c", "z"}}, "", "x\nz", 0,
+     ""},
+    {"line_end_between_stdin_and_file", {"decode", "-", "a"}, {{"a", "%41"}}, "%42", "B\nA", 0, ""},
+    // More threads than cores: quietly, with the same output.
+    {"threads_above_cores", {"encode", "--threads", "64"}, {}, "a b\n\xE4\xB8\xAD\n", "a%20b\n%u4E2D\n", 0, ""},
+    // Short and joined forms of the options.
+    {"short_quiet", {"encode", "-q"}, {}, "\"\n", "\n", 0, ""},
+    {"threads_joined", {"decode", "--threads=3"}, {}, "%41\n", "A\n", 0, ""},
+    {"threads_not_a_number", {"encode", "--threads=2x"}, {}, "", "", 2, "--threads needs a number from 1 to 1024"},
+    {"threads_too_many", {"encode", "--threads", "1025"}, {}, "", "", 2, "--threads needs a number from 1 to 1024"},
+    {"threads_most", {"encode", "--threads", "1024"}, {}, "a\n", "a\n", 0, ""},
+    {"options_end", {"encode", "--", "-q"}, {{"-q", "a b\n"}}, "", "a%20b\n", 0, ""},
+    {"dash_is_stdin", {"encode", "-"}, {}, "a b\n", "a%20b\n", 0, ""},
+    {"output_empty_joined", {"encode", "--output="}, {}, "", "", 2, "option '--output=' needs a file name"},
+    {"output_twice", {"encode", "-o", "x", "--output=y"}, {}, "a\n", "", 2,
+     "quillbeck: -o/--output may be given only once\nTry 'quillbeck --help'.\n"},
+    {"output_twice_joined", {"encode", "-ox", "-o", "x"}, {}, "a\n", "", 2, "-o/--output may be given only once"},
     // Lines that are no valid literal body: empty lines, a warning, status 0.
     {"invalid_literals_warned", {"encode"}, {}, "a\"b\nok\n\\\n\\x4G\n\\u12\nx\rz\n", "\nok\n\n\n\n\n", 0,
      "quillbeck: warning: 5 lines are no valid string literal body and gave an empty line: -:1, -:3, -:4, -:5, -:6\n"},
@@ -183,7 +219,15 @@ TEST_F(CommandLineTest, OutputFileUntouchedAfterAFailure) {
     }
 }
 
-TEST_F(CommandLineTest, InterruptedRunLeavesOutputAsItWas) {
+// Every signal that ends the program removes the temporary file of -o.
+class EndingSignalTest : public CommandLineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignalTest, LeavesOutputAsItWas) {
+    const int signal = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps its own handler for a crash, and reports instead.
+    if (signal == SIGSEGV) GTEST_SKIP() << "AddressSanitizer handles SIGSEGV";
+#endif
     WriteFile(folder_ / "out.txt", "before");
     int input[2];
     ASSERT_EQ(::pipe(input), 0);
@@ -201,11 +245,29 @@ TEST_F(CommandLineTest, InterruptedRunLeavesOutputAsItWas) {
     ASSERT_EQ(::write(input[1], "a b\n", 4), 4);
     for (int tries = 0; tries < 1000 && FilesInFolder().size() < 2; ++tries) ::usleep(10000);
     EXPECT_EQ(FilesInFolder().size(), 2u);
-    ::kill(child, SIGTERM);
+    ::kill(child, signal);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(input[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"out.txt"}));
+    EXPECT_EQ(ReadFile(folder_ / "out.txt"), "before");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ,
+                                           SIGXCPU, SIGPIPE, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV, SIGRTMIN,
+                                           SIGRTMAX),
+                         [](const auto& info) { return "signal" + std::to_string(info.param); });
+
+TEST_F(CommandLineTest, FileSizeLimitLeavesOutputAsItWas) {
+    WriteFile(folder_ / "out.txt", "before");
+    ProgramSetup setup;
+    setup.stdinBytes = Repeat("a b c d e f\n", 20000);
+    setup.workingDirectory = folder_;
+    setup.limits = {{RLIMIT_FSIZE, 4096}};
+    const ProgramRun run = RunProgram(kProgram, {"encode", "-o", "out.txt"}, setup);
+    EXPECT_EQ(run.signal, SIGXFSZ);
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"out.txt"}));
     EXPECT_EQ(ReadFile(folder_ / "out.txt"), "before");
 }
@@ -320,5 +382,428 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayRow{"decode_help", {"decode", "-h"}, "Usage: quillbeck decode "},
                       NoDisplayRow{"encode", {"encode"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// -o and where the output ends up: through links, beside long names, with
+// the file's owner and mode. Each run converts "a b\n" from standard input
+// in the test's folder.
+struct OutputRow {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string errContains;  // empty: nothing on standard error
+    std::function<void(const fs::path&)> check;
+    std::string out = "";
+    std::optional<mode_t> umask = std::nullopt;
+};
+
+void PrintTo(const OutputRow& row, std::ostream* os) { *os << row.name; }
+
+void Link(const fs::path& folder, const std::string& name, const std::string& target) {
+    fs::create_symlink(target, folder / name);
+}
+
+mode_t Mode(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kConverted = "a%20b\n";
+const std::string kLongName(255, 'n');
+// 85 three-byte characters: 255 bytes, which a cut in the middle would split.
+std::string LongUtf8Name() { return Repeat("\xE4\xB8\xAD", 85); }
+
+const OutputRow kOutputRows[] = {
+    {"link_target_replaced_link_kept",
+     [](const fs::path& f) { WriteFile(f / "target.txt", "old"); Link(f, "link.txt", "target.txt"); },
+     {"encode", "-o", "link.txt"}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_TRUE(fs::is_symlink(f / "link.txt"));
+         EXPECT_EQ(fs::read_symlink(f / "link.txt"), "target.txt");
+         EXPECT_EQ(ReadFile(f / "target.txt"), kConverted);
+         EXPECT_EQ(Names(f), (std::vector<std::string>{"link.txt", "target.txt"}));
+     }},
+    {"dangling_link_creates_target", [](const fs::path& f) { Link(f, "link.txt", "new.txt"); },
+     {"encode", "-o", "link.txt"}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_TRUE(fs::is_symlink(f / "link.txt"));
+         EXPECT_EQ(ReadFile(f / "new.txt"), kConverted);
+     }},
+    {"chain_of_links",
+     [](const fs::path& f) { WriteFile(f / "c.txt", "old"); Link(f, "b", "c.txt"); Link(f, "a", "b"); },
+     {"encode", "--output=a"}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_TRUE(fs::is_symlink(f / "a") && fs::is_symlink(f / "b"));
+         EXPECT_EQ(ReadFile(f / "c.txt"), kConverted);
+         EXPECT_EQ(Names(f), (std::vector<std::string>{"a", "b", "c.txt"}));
+     }},
+    {"relative_link_from_subfolder",
+     [](const fs::path& f) { fs::create_directory(f / "sub"); Link(f, "sub/link", "../t.txt"); },
+     {"encode", "-o", "sub/link"}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_TRUE(fs::is_symlink(f / "sub/link"));
+         EXPECT_EQ(ReadFile(f / "t.txt"), kConverted);
+         EXPECT_EQ(Names(f), (std::vector<std::string>{"sub", "t.txt"}));
+     }},
+    {"absolute_link", [](const fs::path& f) { Link(f, "link", (f / "abs.txt").string()); },
+     {"encode", "-olink"}, 0, "", [](const fs::path& f) { EXPECT_EQ(ReadFile(f / "abs.txt"), kConverted); }},
+    {"link_loop_is_an_error", [](const fs::path& f) { Link(f, "x", "y"); Link(f, "y", "x"); },
+     {"encode", "-o", "x"}, 1, "quillbeck: x: Too many levels of symbolic links\n",
+     [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{"x", "y"})); }},
+    {"dev_stdout_is_standard_output", [](const fs::path&) {}, {"encode", "-o", "/dev/stdout"}, 0, "",
+     [](const fs::path&) { EXPECT_TRUE(fs::is_symlink("/dev/stdout")); }, kConverted},
+    {"dev_null_written_directly", [](const fs::path&) {}, {"encode", "-o", "/dev/null"}, 0, "",
+     [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+    {"mode_kept",
+     [](const fs::path& f) { WriteFile(f / "out.txt", "old"); fs::permissions(f / "out.txt", fs::perms(0604)); },
+     {"encode", "-o", "out.txt"}, 0, "", [](const fs::path& f) { EXPECT_EQ(Mode(f / "out.txt"), 0604u); }},
+    {"new_file_follows_umask", [](const fs::path&) {}, {"encode", "-o", "out.txt"}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_EQ(Mode(f / "out.txt"), 0640u);
+         EXPECT_EQ(ReadFile(f / "out.txt"), kConverted);
+     },
+     "", 027},
+    {"longest_name", [](const fs::path&) {}, {"encode", "-o", kLongName}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_EQ(ReadFile(f / kLongName), kConverted);
+         EXPECT_EQ(Names(f), (std::vector<std::string>{kLongName}));
+     }},
+    {"longest_utf8_name", [](const fs::path&) {}, {"encode", "-o", LongUtf8Name()}, 0, "",
+     [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{LongUtf8Name()})); }},
+    {"name_past_the_limit", [](const fs::path&) {}, {"encode", "-o", kLongName + "n"}, 1, "File name too long",
+     [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{})); }},
+};
+
+class OutputFileTest : public CommandLineTest, public ::testing::WithParamInterface<OutputRow> {};
+
+TEST_P(OutputFileTest, WritesWhereOutPoints) {
+    const OutputRow& row = GetParam();
+    row.prepare(folder_);
+    ProgramSetup setup;
+    setup.stdinBytes = "a b\n";
+    setup.workingDirectory = folder_;
+    setup.umask = row.umask;
+    const ProgramRun run = RunProgram(kProgram, row.args, setup);
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
+    EXPECT_EQ(run.out, row.out);
+    if (row.errContains.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(row.errContains), std::string::npos) << run.err;
+    }
+    row.check(folder_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OutputFileTest, ::testing::ValuesIn(kOutputRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `quillbeck encode -o res.txt < in > res.txt`: the shell has opened the
+// file already; replacing it would leave the shell's file empty.
+TEST_F(CommandLineTest, OutputFileThatIsStandardOutput) {
+    WriteFile(folder_ / "in.txt", "a b\n");
+    ProgramSetup setup;
+    setup.workingDirectory = folder_;
+    const ProgramRun run =
+        RunProgram("/bin/sh", {"-c", "\"$0\" encode -o res.txt in.txt > res.txt", kProgram}, setup);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ReadFile(folder_ / "res.txt"), kConverted);
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"in.txt", "res.txt"}));
+}
+
+TEST_F(CommandLineTest, OwnerAndGroupKeptForRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const fs::path out = folder_ / "out.txt";
+    WriteFile(out, "old");
+    ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    const ProgramRun run = Run({"encode", "-o", "out.txt"}, "a b\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(out), kConverted);
+}
+
+// Cron jobs and daemons may start the program with descriptors 0-2 closed.
+struct ClosedDescriptorsRow {
+    const char* name;
+    std::vector<int> closed;
+    std::vector<std::string> args;  // in a folder with in.txt
+    int exitStatus;
+    std::string err;  // when standard error is open
+    std::string outFile;  // out.txt afterwards; empty: not there
+};
+
+void PrintTo(const ClosedDescriptorsRow& row, std::ostream* os) { *os << row.name; }
+
+const ClosedDescriptorsRow kClosedDescriptorsRows[] = {
+    {"output_closed_file_written", {1}, {"encode", "-o", "out.txt", "in.txt"}, 0, "", kConverted},
+    {"input_closed_file_written", {0}, {"encode", "-o", "out.txt", "in.txt"}, 0, "", kConverted},
+    {"all_closed_file_written", {0, 1, 2}, {"encode", "-o", "out.txt", "in.txt"}, 0, "", kConverted},
+    {"output_closed_is_a_write_error", {1}, {"encode", "in.txt"}, 1,
+     "quillbeck: write error on standard output: Bad file descriptor\n", ""},
+    {"input_closed_is_a_read_error", {0}, {"encode", "-o", "out.txt"}, 2,
+     "quillbeck: standard input: read error: Bad file descriptor\n", ""},
+};
+
+class ClosedDescriptorsTest : public CommandLineTest, public ::testing::WithParamInterface<ClosedDescriptorsRow> {};
+
+TEST_P(ClosedDescriptorsTest, OutputNeverLost) {
+    const ClosedDescriptorsRow& row = GetParam();
+    WriteFile(folder_ / "in.txt", "a b\n");
+    ProgramSetup setup;
+    setup.workingDirectory = folder_;
+    setup.closed = row.closed;
+    const ProgramRun run = RunProgram(kProgram, row.args, setup);
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
+    if (std::find(row.closed.begin(), row.closed.end(), 2) == row.closed.end()) EXPECT_EQ(run.err, row.err);
+    if (row.outFile.empty()) {
+        EXPECT_FALSE(fs::exists(folder_ / "out.txt"));
+    } else {
+        EXPECT_EQ(ReadFile(folder_ / "out.txt"), row.outFile);
+    }
+    EXPECT_EQ(FilesInFolder().size(), row.outFile.empty() ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClosedDescriptorsTest, ::testing::ValuesIn(kClosedDescriptorsRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A first word that is no command is a usage error, even where a window
+// could be made: with a platform that does not exist, trying would abort.
+struct UsageRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::string firstLine;
+};
+
+void PrintTo(const UsageRow& row, std::ostream* os) { *os << row.name; }
+
+const UsageRow kUsageRows[] = {
+    {"command_case", {"Encode", "in.txt"}, "quillbeck: unknown command 'Encode'; did you mean 'encode'?"},
+    {"help_without_dashes", {"help"}, "quillbeck: unknown command 'help'; did you mean '--help'?"},
+    {"short_version", {"-V"}, "quillbeck: unknown option '-V'; did you mean '--version'?"},
+    {"slip", {"decdoe"}, "quillbeck: unknown command 'decdoe'; did you mean 'decode'?"},
+    {"start_of_command", {"enc"}, "quillbeck: unknown command 'enc'; did you mean 'encode'?"},
+    {"file_name", {"notes.txt"}, "quillbeck: unknown command 'notes.txt'"},
+    {"dash_alone", {"-"}, "quillbeck: unknown command '-'"},
+    // Suggested up to two slips away, from four letters on.
+    {"two_slips", {"vresion"}, "quillbeck: unknown command 'vresion'; did you mean '--version'?"},
+    {"two_letters_more", {"encodexy"}, "quillbeck: unknown command 'encodexy'; did you mean 'encode'?"},
+    {"three_letters_more", {"encodexyz"}, "quillbeck: unknown command 'encodexyz'"},
+    {"two_letters_less_of_four", {"ncod"}, "quillbeck: unknown command 'ncod'; did you mean 'encode'?"},
+    {"short_slip_not_guessed", {"hlp"}, "quillbeck: unknown command 'hlp'"},
+    {"last_letter_wrong", {"decodx"}, "quillbeck: unknown command 'decodx'; did you mean 'decode'?"},
+    {"unknown_option", {"-x"}, "quillbeck: unknown option '-x'"},
+    {"option_before_command", {"--quiet", "encode"},
+     "quillbeck: option '--quiet' goes after the command, as in 'quillbeck encode --quiet ...'"},
+    {"output_before_command", {"-o", "x", "encode"},
+     "quillbeck: option '-o' goes after the command, as in 'quillbeck encode -o ...'"},
+    {"word_after_window_option", {"-reverse", "encode"}, "quillbeck: unknown option '-reverse'"},
+    {"value_joined_where_qt_takes_none", {"-platform=offscreen"}, "quillbeck: unknown option '-platform=offscreen'"},
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageRow> {};
+
+TEST_P(UsageErrorTest, SaysWhatAndShowsUsage) {
+    ProgramSetup setup;
+    setup.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    setup.set = {{"QT_QPA_PLATFORM", "no-such-platform"}};
+    const ProgramRun run = RunProgram(kProgram, GetParam().args, setup);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), GetParam().firstLine);
+    EXPECT_NE(run.err.find("\nUsage: quillbeck "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quillbeck encode [--backslash] [-o OUT] [--threads N] [--quiet] [FILE...]\n"),
+              std::string::npos);
+    EXPECT_TRUE(run.err.ends_with("Try 'quillbeck --help'.\n")) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UsageErrorTest, ::testing::ValuesIn(kUsageRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without any display the window cannot open: a message, not an abort.
+class NoDisplayForWindowTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(NoDisplayForWindowTest, SaysSoAndPointsToHelp) {
+    ProgramSetup setup;
+    setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const ProgramRun run = RunProgram(kProgram, GetParam(), setup);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("quillbeck: no display to open the window on")) << run.err;
+    EXPECT_NE(run.err.find("'quillbeck --help'"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NoDisplayForWindowTest,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"-style", "fusion"},
+                                           std::vector<std::string>{"--reverse"},
+                                           std::vector<std::string>{"-style=fusion", "-name", "q"}));
+
+// Qt's own window options still reach Qt: a platform named by an option or
+// by QT_QPA_PLATFORM is tried (and, not existing, makes Qt abort).
+struct WindowRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> set;
+};
+
+void PrintTo(const WindowRow& row, std::ostream* os) { *os << row.name; }
+
+class WindowOptionsTest : public ::testing::TestWithParam<WindowRow> {};
+
+TEST_P(WindowOptionsTest, ReachTheToolkit) {
+    if (!QUILLBECK_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "the program is built without its window";
+    ProgramSetup setup;
+    setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    setup.set = GetParam().set;
+    const ProgramRun run = RunProgram(kProgram, GetParam().args, setup);
+    EXPECT_EQ(run.signal, SIGABRT) << run.err;
+    EXPECT_NE(run.err.find("\"no-such-platform\""), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WindowOptionsTest,
+    ::testing::Values(WindowRow{"platform_option", {"-platform", "no-such-platform"}, {}},
+                      WindowRow{"platform_option_two_dashes", {"--platform", "no-such-platform", "-reverse"}, {}},
+                      WindowRow{"platform_variable", {"-style", "fusion"}, {{"QT_QPA_PLATFORM", "no-such-platform"}}},
+                      WindowRow{"no_arguments", {}, {{"QT_QPA_PLATFORM", "no-such-platform"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Help and version that cannot be written are an error too.
+class PrintWriteErrorTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PrintWriteErrorTest, FullDiskIsAnError) {
+    const ProgramRun run = RunProgram("/bin/sh", {"-c", "\"$0\" " + GetParam() + " > /dev/full", kProgram});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "quillbeck: write error on standard output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PrintWriteErrorTest,
+                         ::testing::Values("--help", "-h", "--version", "'encode' --help", "'decode' -h"));
+
+// A pipe that delivers its input in pieces with pauses between: each read
+// gives what has arrived, cut anywhere, in a UTF-8 sequence or a CR LF.
+struct PausedInputRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> pieces;
+    std::string out;
+};
+
+void PrintTo(const PausedInputRow& row, std::ostream* os) { *os << row.name; }
+
+class PausedInputTest : public ::testing::TestWithParam<PausedInputRow> {};
+
+TEST_P(PausedInputTest, SameAsInOneGo) {
+    const PausedInputRow& row = GetParam();
+    char folderName[] = "/tmp/quillbeck-paused-XXXXXX";
+    const fs::path folder = ::mkdtemp(folderName);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(input[0], 0);
+        ::dup2(out, 1);
+        ::close(input[1]);
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (const std::string& arg : row.args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(kProgram.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    for (const std::string& piece : row.pieces) {
+        ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        ::usleep(30000);
+    }
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(folder / "out"), row.out);
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PausedInputTest,
+    ::testing::Values(
+        PausedInputRow{"cut_in_sequence_and_crlf", {"encode"}, {"a \xE4", "\xB8\xAD\r", "\nb", "c\n", "d"},
+                       "a%20%u4E2D\r\nbc\nd"},
+        PausedInputRow{"cut_in_byte_order_mark", {"encode"}, {"\xEF", "\xBB", "\xBF" "x y\n"}, "x%20y\n"},
+        PausedInputRow{"cut_in_escape", {"decode"}, {"%u4E", "2D%2", "0\r", "\n"}, "\xE4\xB8\xAD \r\n"},
+        PausedInputRow{"line_over_several_pieces", {"encode", "--threads", "2"}, {"aa", "aa", "aa\nb", "\n"},
+                       "aaaaaa\nb\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Any exception, from any thread, is a message and status 1 with OUT as it
+// was. A preloaded allocator makes the conversion of a long line throw.
+struct ExceptionRow {
+    const char* kind;  // what the preloaded allocator throws
+    std::string err;
+};
+
+class ExceptionTest : public CommandLineTest, public ::testing::WithParamInterface<ExceptionRow> {};
+
+TEST_P(ExceptionTest, MessageAndOutputAsItWas) {
+    if (kSanitized) GTEST_SKIP() << "a preloaded allocator does not mix with AddressSanitizer's";
+    WriteFile(folder_ / "out.txt", "before");
+    ProgramSetup setup;
+    setup.stdinBytes = "short\n" + std::string(3 << 20, 'a') + "\n";
+    setup.workingDirectory = folder_;
+    setup.set = {{"LD_PRELOAD", QUILLBECK_THROWING_NEW}, {"QUILLBECK_TEST_THROW", GetParam().kind}};
+    const ProgramRun run = RunProgram(kProgram, {"encode", "-o", "out.txt"}, setup);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"out.txt"}));
+    EXPECT_EQ(ReadFile(folder_ / "out.txt"), "before");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExceptionTest,
+    ::testing::Values(ExceptionRow{"length_error", "quillbeck: internal error: test length_error\n"},
+                      ExceptionRow{"bad_alloc", "quillbeck: out of memory\n"}),
+    [](const auto& info) { return std::string(info.param.kind); });
+
+// Under a low limit on address space (ulimit -v) the program either runs,
+// or says it is out of memory, or cannot start at all; it never aborts or
+// writes anything else. A 16 MB line needs more than the lower limits give.
+TEST(AddressSpaceLimitTest, OutOfMemoryIsAMessage) {
+    if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than any of these limits";
+    ProgramSetup setup;
+    setup.stdinBytes = std::string(16 << 20, 'x') + "\n";
+    bool outOfMemorySeen = false;
+    for (const rlim_t megabytes : {48, 64, 80, 96, 112, 128, 160, 192, 256, 384, 512}) {
+        setup.limits = {{RLIMIT_AS, megabytes << 20}};
+        const ProgramRun run = RunProgram(kProgram, {"encode"}, setup);
+        SCOPED_TRACE(std::to_string(megabytes) + " MiB: " + run.err.substr(0, 300));
+        EXPECT_EQ(run.signal, 0);
+        if (run.exitStatus == 127) {
+            // The loader could not map the libraries: the program never started.
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos);
+        } else if (run.exitStatus == 1) {
+            EXPECT_TRUE(run.err.starts_with("quillbeck: out of memory")) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+            outOfMemorySeen = true;
+        } else {
+            EXPECT_EQ(run.exitStatus, 0);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out.size(), setup.stdinBytes.size());
+        }
+    }
+    // The limits reach down to where the conversion itself runs out.
+    EXPECT_TRUE(outOfMemorySeen);
+}
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -28,6 +31,9 @@ struct ProgramSetup {
     std::filesystem::path workingDirectory = std::filesystem::temp_directory_path();
     std::vector<std::string> unset;                            // variables removed
     std::vector<std::pair<std::string, std::string>> set;      // variables set
+    std::vector<int> closed;                                   // descriptors closed, as `>&-` does
+    std::optional<mode_t> umask;
+    std::vector<std::pair<int, rlim_t>> limits;                // setrlimit(resource, value)
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {
@@ -57,6 +63,12 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
             ::chdir(setup.workingDirectory.c_str()) != 0)
             ::_exit(127);
+        for (const int fd : setup.closed) ::close(fd);
+        if (setup.umask) ::umask(*setup.umask);
+        for (const auto& [resource, value] : setup.limits) {
+            const rlimit limit{value, value};
+            if (::setrlimit(static_cast<decltype(RLIMIT_AS)>(resource), &limit) != 0) ::_exit(127);
+        }
         for (const std::string& name : setup.unset) ::unsetenv(name.c_str());
         for (const auto& [name, value] : setup.set) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
