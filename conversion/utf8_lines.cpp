@@ -3,6 +3,7 @@
 // through the checked escape() or unescape() in one pass, which validates it
 // as it goes. Any other line is validated, read by the literal reader into
 // a scratch buffer, and its value converted from there.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -106,6 +107,7 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
         if (lf) *o++ = '\n';
         ++outcome.lines;
         pos = lineEnd + 1;
+        outcome.bytesRead = std::min(pos, text.size());
     }
     out.Commit(o);
     return outcome;

@@ -27,7 +27,8 @@ struct Utf8Failure {
 };
 
 struct Utf8LinesOutcome {
-    std::size_t lines = 0;  // lines whose results and ends were written
+    std::size_t lines = 0;      // lines whose results and ends were written
+    std::size_t bytesRead = 0;  // the bytes of those lines, with their ends
     // Lines (counted from 0) among those that are no valid literal body, and
     // so gave the empty result.
     std::vector<std::size_t> invalidLiterals;

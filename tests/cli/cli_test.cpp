@@ -150,6 +150,17 @@ const Row kRows[] = {
     {"decoded_lone_surrogate", {"decode"}, {}, "x\n%uD800\nz\n", "x\n", 1,
      "quillbeck: -:2: decoding gives the lone surrogate U+D800, which UTF-8 cannot hold\n"},
     {"decoded_lone_low_surrogate", {"decode"}, {}, "%uDC00%uD800\n", "", 1, "lone surrogate U+DC00"},
+    // Lines longer than a chunk, converted piece by piece: the same places,
+    // and nothing of a line that turns out to be no literal body at its end.
+    {"long_line_invalid_utf8", {"encode"}, {}, "ok\n" + Repeat("a", 200'000) + "\xFF" "b\n", "ok\n", 1,
+     "quillbeck: -:2: invalid UTF-8 at byte 200000\n"},
+    {"long_line_quote_at_end", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\"\nok\n", "\nok\n", 0,
+     "gave an empty line: -:1\n"},
+    {"long_line_lone_surrogate", {"decode"}, {}, "x\n" + Repeat("%41", 100'000) + "%uD800\nz\n", "x\n", 1,
+     "quillbeck: -:2: decoding gives the lone surrogate U+D800, which UTF-8 cannot hold\n"},
+    {"long_line_crlf_then_short", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\r\nb c", 
+     Repeat("%u4E2D", 100'000) + "\r\nb%20c", 0, ""},
+    {"long_line_escapes", {"decode"}, {}, Repeat("\\x41%42", 50'000) + "\n", Repeat("AB", 50'000) + "\n", 0, ""},
     // Wrong usage and unreadable inputs: status 2.
     {"unknown_option", {"encode", "--frobnicate"}, {}, "", "", 2,
      "quillbeck: unknown option '--frobnicate' for encode\nTry 'quillbeck --help'.\n"},
