@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/utf8_decoder.h"
 #include "conversion/conversion.h"
 #include "conversion/utf8_lines.h"
 #include "corpus.h"
+#include "utf8_decoder.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ void BM_Utf8ViaUtf16(benchmark::State& state) {
             if (count == lines.size()) lines.emplace_back();
             std::u16string& line = lines[count];
             line.resize(lf - pos);
-            line.resize(cli::DecodeUtf8(text.substr(pos, lf - pos), line.data()).units);
+            line.resize(bench::DecodeUtf8(text.substr(pos, lf - pos), line.data()).units);
             pos = lf + 1;
         }
         lines.resize(count);
