@@ -87,6 +87,7 @@ void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vect
         }
         std::string_view got = out.View();
         std::size_t nextInvalid = 0;
+        const std::size_t start = pos;
         for (std::size_t k = 0; k < outcome.lines; ++k) {
             const std::size_t line = first + k;
             const Expected expected = ExpectedFor(split[line].text, operation);
@@ -104,6 +105,8 @@ void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vect
             pos += lineBytes[line].size();
         }
         if (!got.empty()) mismatch(first + outcome.lines, "output past the converted lines: " + Printable(got));
+        if (outcome.bytesRead != pos - start)
+            mismatch(first, "bytes read " + std::to_string(outcome.bytesRead) + ", expected " + std::to_string(pos - start));
         if (nextInvalid != outcome.invalidLiterals.size()) mismatch(first, "invalid literals named out of order");
         first += outcome.lines;
         if (outcome.failure) {
