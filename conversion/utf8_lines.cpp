@@ -32,16 +32,11 @@ std::size_t OutputRoom(Operation operation, std::size_t inputBytes) {
 
 enum class LineOutcome { Converted, InvalidLiteral, Failed };
 
-// Converts one line, without its end, writing from `out` on (room from
-// OutputRoom); `scratch` holds a literal's value between lines.
-LineOutcome ConvertLine(std::string_view line, Operation operation, char*& out, std::string& scratch,
-                        Utf8Failure& failure) {
-    const WriteResult plain = Decoding(operation) ? detail::UnescapeLineUtf8(line, out)
-                                                  : detail::EscapeLineUtf8(line, ModeOf(operation), out);
-    if (plain.stop == WriteStop::Done) {
-        out = plain.out;
-        return LineOutcome::Converted;
-    }
+// Finishes a line that the checked pass stopped in: `plain` is where and
+// why, and its output, from `out` on, is dropped. `scratch` holds a
+// literal's value between lines.
+LineOutcome FinishLine(std::string_view line, const WriteResult& plain, Operation operation, char*& out,
+                       std::string& scratch, Utf8Failure& failure) {
     if (plain.stop == WriteStop::InvalidUtf8) {
         failure = {Utf8Failure::Kind::InvalidUtf8, plain.read, 0};
         return LineOutcome::Failed;
@@ -84,30 +79,45 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
     char* o = out.Extend(OutputRoom(operation, text.size()));
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const void* const lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        const std::size_t lineEnd = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data())
-                                       : text.size();
-        const bool crLf = lf && lineEnd > pos && text[lineEnd - 1] == '\r';
-        const std::string_view line = text.substr(pos, lineEnd - pos - (crLf ? 1 : 0));
-
+        // The checked pass runs from the line's start until it ends or
+        // stops: an LF (or CR LF) that stops it is the line's end, so the
+        // line needs no search of its own.
+        const std::string_view rest = text.substr(pos);
         char* const lineStart = o;
-        Utf8Failure failure;
-        switch (ConvertLine(line, operation, o, scratch, failure)) {
-            case LineOutcome::Converted:
-                break;
-            case LineOutcome::InvalidLiteral:
-                outcome.invalidLiterals.push_back(outcome.lines);
-                break;
-            case LineOutcome::Failed:
-                out.Commit(lineStart);
-                outcome.failure = failure;
-                return outcome;
+        const WriteResult plain = Decoding(operation) ? detail::UnescapeLineUtf8(rest, o)
+                                                      : detail::EscapeLineUtf8(rest, ModeOf(operation), o);
+        std::size_t lineSize = plain.read;
+        bool ended = plain.stop == WriteStop::Done;
+        if (plain.stop == WriteStop::LiteralStop) {
+            const char stop = rest[plain.read];
+            ended = stop == '\n' || (stop == '\r' && plain.read + 1 < rest.size() && rest[plain.read + 1] == '\n');
         }
-        if (crLf) *o++ = '\r';
-        if (lf) *o++ = '\n';
+        if (ended) {
+            o = plain.out;
+        } else {
+            const std::size_t lf = rest.find('\n', plain.read);
+            lineSize = lf == std::string_view::npos ? rest.size() : lf - (lf > 0 && rest[lf - 1] == '\r');
+            o = lineStart;
+            Utf8Failure failure;
+            switch (FinishLine(rest.substr(0, lineSize), plain, operation, o, scratch, failure)) {
+                case LineOutcome::Converted:
+                    break;
+                case LineOutcome::InvalidLiteral:
+                    outcome.invalidLiterals.push_back(outcome.lines);
+                    break;
+                case LineOutcome::Failed:
+                    out.Commit(lineStart);
+                    outcome.failure = failure;
+                    return outcome;
+            }
+        }
+        // The line's end: CR LF, LF or, at the end of the text, nothing.
+        std::size_t endSize = 0;
+        if (lineSize < rest.size() && rest[lineSize] == '\r') *o++ = '\r', ++endSize;
+        if (lineSize + endSize < rest.size()) *o++ = '\n', ++endSize;
         ++outcome.lines;
-        pos = lineEnd + 1;
-        outcome.bytesRead = std::min(pos, text.size());
+        pos += lineSize + endSize;
+        outcome.bytesRead = pos;
     }
     out.Commit(o);
     return outcome;
