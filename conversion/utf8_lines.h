@@ -82,7 +82,6 @@ private:
     std::size_t scanned_ = 0;     // bytes searched for a literal stop
     std::size_t firstStop_ = 0;   // the first '"', '\\', CR or LF, if scanned_ passed it
     bool stopFound_ = false;
-    bool finished_ = false;
     bool invalidLiteral_ = false;
     bool endsInLf_ = false;
     bool endsInCrLf_ = false;

@@ -47,7 +47,6 @@ std::optional<Utf8Failure> Utf8LongLine::Append(std::string_view piece) {
 }
 
 std::optional<Utf8Failure> Utf8LongLine::Finish(bool endsInLf) {
-    finished_ = true;
     endsInLf_ = endsInLf;
     const std::string_view held = bytes_.View();
     endsInCrLf_ = endsInLf && !held.empty() && held.back() == '\r';

@@ -255,6 +255,43 @@ TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
     }
 }
 
+// escape() at the edges of its groups and of the UTF-8 forms: the last
+// byte left as "%XX", the first unit written as "%uXXXX", the ends of the
+// two- and three-byte forms, and the pairs of the four-byte ones.
+TEST(Utf8LinesTest, EscapeAtTheEdgesOfGroupsAndForms) {
+    const struct {
+        std::string_view line, percent;
+    } kRows[] = {
+        {"\x7F", "%7F"},           {"\xC2\x80", "%80"},
+        {"\xC3\xBF", "%FF"},       {"\xC4\x80", "%u0100"},
+        {"\xDF\xBF", "%u07FF"},    {"\xE0\xA0\x80", "%u0800"},
+        {"\xEF\xBF\xBF", "%uFFFF"}, {"\xF0\x90\x80\x80", "%uD800%uDC00"},
+        {"\xF4\x8F\xBF\xBF", "%uDBFF%uDFFF"},
+        {"\xC4\x80\xE4\xB8\xAD\xC3\xBF", "%u0100%u4E2D%FF"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Printable(row.line));
+        for (const bool escapes : {false, true}) {
+            // Plain, and after an escape, which takes the literal reader.
+            const std::string line = escapes ? "\\x41" + std::string(row.line) : std::string(row.line);
+            const std::string percent = escapes ? "A" + std::string(row.percent) : std::string(row.percent);
+            conversion::ByteOutput out;
+            conversion::ConvertUtf8Lines(line, Operation::EncodePercent, out);
+            EXPECT_EQ(out.View(), percent);
+            std::string backslash = percent;
+            for (char& c : backslash)
+                if (c == '%') c = '\\';
+            out.Clear();
+            conversion::ConvertUtf8Lines(line, Operation::EncodeBackslash, out);
+            EXPECT_EQ(out.View(), backslash);
+            // Decoding the result gives the line's value back.
+            out.Clear();
+            conversion::ConvertUtf8Lines(percent, Operation::Decode, out);
+            EXPECT_EQ(out.View(), escapes ? "A" + std::string(row.line) : std::string(row.line));
+        }
+    }
+}
+
 // Which comes first when a line has more than one thing wrong with it, and
 // the surrogate pairs that decoding must make from groups of every kind.
 struct DecodeCase {
