@@ -1,4 +1,5 @@
-// Comparing, finding and replacing units in UTF-16 text.
+// Comparing, finding and replacing units in UTF-16 text, and finding
+// bytes in UTF-8 text (FindAnyByteOf, plain code).
 //
 // One fast path is left here: FindAnyOf, behind the literal scans, looks at
 // eight units at a time with SSE2; its plain twin beside it (under #else)

@@ -1,6 +1,12 @@
 // escape() and unescape() from UTF-8 to UTF-8, with no UTF-16 step: every
 // sequence is decoded to its unit (or, from four bytes, its two units) only
 // as far as the escaped form needs.
+//
+// One fast path: unescape() copies plain ASCII runs sixteen bytes at a time
+// with SSE2; its plain twin is the byte loop below it, which the portable
+// core (`conversion_portable`, QUILLBECK_NO_SSE2) runs in every test.
+// bench/conversion_bench against conversion_bench_portable shows it paying
+// on runs of ASCII; escape() had nothing that paid with SSE2 alone.
 #include "conversion/utf8_escape.h"
 
 #include <array>

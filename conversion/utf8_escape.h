@@ -3,7 +3,9 @@
 // Each comes in two forms. The checked one reads a line as it came in: it
 // validates the UTF-8 as it goes and stops at the first byte that makes the
 // line something other than a plain literal body (a double quote, a
-// backslash, CR or LF), leaving that line to the literal reader. The other
+// backslash, CR or LF), leaving that line to the literal reader. The text
+// may run on past the line: its LF stops the checked form like any other
+// stop, so the caller learns where the line ends from the same pass. The other
 // reads a literal's value (ReadUtf8LiteralBody), which is valid apart from
 // the three-byte surrogate forms that stand for lone surrogate units, and
 // converts it from `from`, stopping at the first sequence boundary at or
