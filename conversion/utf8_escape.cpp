@@ -6,7 +6,9 @@
 // with SSE2; its plain twin is the byte loop below it, which the portable
 // core (`conversion_portable`, QUILLBECK_NO_SSE2) runs in every test.
 // bench/conversion_bench against conversion_bench_portable shows it paying
-// on runs of ASCII; escape() had nothing that paid with SSE2 alone.
+// on runs of ASCII. escape() has none: the ASCII runs it leaves alone are a
+// few bytes long in text like the corpora's, and taking three-byte
+// characters apart a block at a time needs a byte shuffle that SSE2 lacks.
 #include "conversion/utf8_escape.h"
 
 #include <array>
