@@ -31,8 +31,10 @@ std::optional<char16_t> ReadFixedHex(std::u16string_view s, std::size_t& pos, st
 }
 
 // Reads "{hex digits}" at `pos` (on the brace): one or more digits, any
-// number of leading zeros, a value of at most U+10FFFF.
-std::optional<char32_t> ReadBracedCodePoint(std::u16string_view s, std::size_t& pos) {
+// number of leading zeros, a value of at most U+10FFFF. A value above that
+// is told apart from the other faults as soon as a digit takes it there,
+// whatever follows, as V8 does.
+std::optional<char32_t> ReadBracedCodePoint(std::u16string_view s, std::size_t& pos, LiteralStop& why) {
     std::size_t i = pos + 1;
     char32_t value = 0;
     std::size_t digits = 0;
@@ -40,9 +42,15 @@ std::optional<char32_t> ReadBracedCodePoint(std::u16string_view s, std::size_t& 
         const int digit = HexValue(s[i]);
         if (digit < 0) break;
         value = value * 16 + static_cast<char32_t>(digit);
-        if (value > kMaxCodePoint) return std::nullopt;
+        if (value > kMaxCodePoint) {
+            why = LiteralStop::CodePointTooLarge;
+            return std::nullopt;
+        }
     }
-    if (digits == 0 || i == s.size() || s[i] != u'}') return std::nullopt;
+    if (digits == 0 || i == s.size() || s[i] != u'}') {
+        why = LiteralStop::BadUnicodeEscape;
+        return std::nullopt;
+    }
     pos = i + 1;
     return value;
 }
@@ -70,8 +78,9 @@ char16_t ReadOctal(std::u16string_view s, std::size_t& pos) {
     return static_cast<char16_t>(value);
 }
 
-// Reads one escape sequence; `pos` is on the unit after the backslash.
-bool ReadEscape(std::u16string_view s, std::size_t& pos, std::u16string& out) {
+// Reads one escape sequence; `pos` is on the unit after the backslash. On
+// a bad escape returns false with `why` set; `pos` is then anywhere.
+bool ReadEscape(std::u16string_view s, std::size_t& pos, std::u16string& out, LiteralStop& why) {
     const char16_t c = s[pos];
     switch (c) {
         case u'\r':  // line continuation; CR LF counts as one terminator
@@ -92,20 +101,26 @@ bool ReadEscape(std::u16string_view s, std::size_t& pos, std::u16string& out) {
         case u'x': {
             ++pos;
             const auto unit = ReadFixedHex(s, pos, 2);
-            if (!unit) return false;
+            if (!unit) {
+                why = LiteralStop::BadHexEscape;
+                return false;
+            }
             out.push_back(*unit);
             return true;
         }
         case u'u': {
             ++pos;
             if (pos < s.size() && s[pos] == u'{') {
-                const auto cp = ReadBracedCodePoint(s, pos);
+                const auto cp = ReadBracedCodePoint(s, pos, why);
                 if (!cp) return false;
                 AppendCodePoint(out, *cp);
                 return true;
             }
             const auto unit = ReadFixedHex(s, pos, 4);
-            if (!unit) return false;
+            if (!unit) {
+                why = LiteralStop::BadUnicodeEscape;
+                return false;
+            }
             out.push_back(*unit);
             return true;
         }
@@ -125,7 +140,7 @@ bool ReadEscape(std::u16string_view s, std::size_t& pos, std::u16string& out) {
 }  // namespace
 
 std::optional<std::u16string_view> ReadEscapedLiteral(std::u16string_view source, std::size_t start,
-                                                      std::size_t& pos, std::u16string& storage) {
+                                                      std::size_t& pos, std::u16string& storage, LiteralStop& why) {
     std::size_t i = pos;
     storage.assign(source.substr(start, i - start));
     while (i < source.size()) {
@@ -134,15 +149,29 @@ std::optional<std::u16string_view> ReadEscapedLiteral(std::u16string_view source
             pos = i;
             return std::u16string_view(storage);
         }
-        if (c != u'\\') return std::nullopt;  // bare CR or LF
-        if (++i == source.size()) break;
-        if (!ReadEscape(source, i, storage)) return std::nullopt;
+        if (c != u'\\') {
+            pos = i;
+            why = LiteralStop::LineTerminator;  // a bare CR or LF
+            return std::nullopt;
+        }
+        const std::size_t backslash = i;
+        if (++i == source.size()) {
+            pos = backslash;
+            why = LiteralStop::FinalBackslash;
+            return std::nullopt;
+        }
+        if (!ReadEscape(source, i, storage, why)) {
+            pos = backslash;
+            return std::nullopt;
+        }
         // Copy the plain run up to the next unit that needs a look in one go.
         const std::size_t runEnd = FindLiteralStop(source, i);
         storage.append(source.substr(i, runEnd - i));
         i = runEnd;
     }
-    return std::nullopt;  // the literal never closes
+    pos = i;
+    why = LiteralStop::NoClosingQuote;
+    return std::nullopt;
 }
 
 }  // namespace conversion::detail
