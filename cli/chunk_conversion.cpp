@@ -93,24 +93,25 @@ std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
     return std::nullopt;
 }
 
+// The column, in characters from 1, of the unit at `offset`: each
+// surrogate pair is one character.
+std::size_t CharacterColumn(std::u16string_view text, std::size_t offset) {
+    std::size_t column = offset + 1;
+    for (std::size_t i = 1; i < offset; ++i)
+        column -= text[i] >= 0xDC00 && text[i] <= 0xDFFF && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+    return column;
+}
+
 // An empty result from a line that is not empty: either the line is no
-// valid literal body, or its value is empty (a line continuation). The
-// lines are told apart by converting them behind a plain letter, which only
-// an invalid line leaves empty.
-std::vector<std::size_t> InvalidLiterals(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results) {
-    std::vector<std::size_t> suspects;
-    std::vector<std::u16string> probes;
+// valid literal body, or its value is empty (a line continuation). Only the
+// first has a literal error.
+std::vector<ConvertedChunk::InvalidLiteral> InvalidLiterals(const std::vector<std::u16string>& lines,
+                                                            const std::vector<std::u16string>& results) {
+    std::vector<ConvertedChunk::InvalidLiteral> invalid;
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!results[i].empty() || lines[i].empty()) continue;
-        suspects.push_back(i);
-        std::u16string& probe = probes.emplace_back(1, u'A');
-        probe.append(lines[i]);
-    }
-    if (suspects.empty()) return suspects;
-    const std::vector<std::u16string> probed = conversion::EncodeLines(probes, conversion::EscapeMode::Percent);
-    std::vector<std::size_t> invalid;
-    for (std::size_t k = 0; k < suspects.size(); ++k) {
-        if (probed[k].empty()) invalid.push_back(suspects[k]);
+        if (const auto error = conversion::FindLiteralError(lines[i]))
+            invalid.push_back({i, CharacterColumn(lines[i], error->offset), error->kind});
     }
     return invalid;
 }
@@ -189,7 +190,7 @@ ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::E
             }
         }
     }
-    while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back() >= writable)
+    while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back().line >= writable)
         converted.invalidLiterals.pop_back();
     if (direction == Direction::Encode) {
         NarrowAscii(results, workspace.ends, writable, converted);

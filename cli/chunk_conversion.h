@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "conversion/conversion.h"
 #include "byte_buffer.h"
 
 namespace cli {
@@ -20,9 +21,14 @@ struct ConvertedChunk {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t lines = 0;  // input lines in the chunk
-    // Lines (counted from 0 in the chunk) that are no valid string literal
-    // body and so gave an empty result.
-    std::vector<std::size_t> invalidLiterals;
+    // Lines that are no valid string literal body and so gave an empty
+    // result, in order.
+    struct InvalidLiteral {
+        std::size_t line;    // counted from 0 in the chunk
+        std::size_t column;  // of the fault, in characters from 1
+        conversion::LiteralErrorKind kind;
+    };
+    std::vector<InvalidLiteral> invalidLiterals;
     struct Failure {
         std::size_t line;     // counted from 0 in the chunk
         std::string message;  // what is wrong, without the place

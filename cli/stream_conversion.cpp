@@ -35,9 +35,9 @@ public:
             linesBefore_ = 0;
         }
         const ConvertedChunk& chunk = converted.chunk;
-        for (const std::size_t line : chunk.invalidLiterals) {
+        for (const ConvertedChunk::InvalidLiteral& invalid : chunk.invalidLiterals) {
             if (outcome_.firstInvalidLiterals.size() < kInvalidLiteralsNamed)
-                outcome_.firstInvalidLiterals.push_back(Place(line));
+                outcome_.firstInvalidLiterals.push_back({Place(invalid.line), invalid.column, invalid.kind});
             ++outcome_.invalidLiteralCount;
         }
         if (!WriteAll(fd_, chunk.bytes.get(), chunk.size)) {
