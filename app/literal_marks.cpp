@@ -166,6 +166,13 @@ void LiteralMarks::Show(const LineFaults& faults) {
 
 void LiteralMarks::Clear() {
     if (marks_.empty()) return;
+    // A reason still showing would speak of text that has changed.
+    for (const Mark& mark : marks_) {
+        if (QToolTip::isVisible() && QToolTip::text() == mark.text) {
+            QToolTip::hideText();
+            break;
+        }
+    }
     marks_.clear();
     box_.setExtraSelections({});
     box_.setAccessibleDescription(plainDescription_);

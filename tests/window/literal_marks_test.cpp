@@ -196,6 +196,7 @@ void LiteralMarksTest::keyboardAndScreenReaderReachTheMarks() {
     QCOMPARE(box->extraSelections().size(), 2);
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(box->accessibleDescription(), plainDescription);
+    QTRY_VERIFY(!QToolTip::isVisible());
     box->moveCursor(QTextCursor::Start);
     QTest::keyClick(box, Qt::Key_F8);
     QCOMPARE(box->textCursor().position(), 0);
