@@ -25,7 +25,7 @@ enum class LiteralStop : unsigned char {
 // Reads the rest of a literal from `pos`, the first backslash, on: the
 // value so far is source[start, pos). See ReadStringLiteral.
 std::optional<std::u16string_view> ReadEscapedLiteral(std::u16string_view source, std::size_t start,
-                                                      std::size_t& pos, std::u16string& storage, LiteralStop& stop);
+                                                      std::size_t& pos, std::u16string& storage, LiteralStop& why);
 
 // Reads a double-quoted string literal the way ECMAScript 2024 reads one in
 // non-strict code (which is what V8 does), starting at `pos`, the unit just
