@@ -37,15 +37,14 @@ bool IsHexDigit(char16_t c) {
 // How many units a mark covers: a bad escape from its backslash through the
 // hex digits it has (and the braces of \u{...}); a bare unit alone.
 std::size_t FaultLength(std::u16string_view line, const conversion::LiteralError& error) {
-    std::size_t end = error.offset + 2;  // the backslash and the letter
     switch (error.kind) {
         case LiteralErrorKind::BadHexEscape:
         case LiteralErrorKind::BadUnicodeEscape:
         case LiteralErrorKind::CodePointTooLarge: {
-            const bool braced = end < line.size() && line[end] == u'{' && line[end - 1] == u'u';
-            if (braced) ++end;
+            const bool braced = line.substr(error.offset + 1, 2) == u"u{";
+            std::size_t end = error.offset + (braced ? 3 : 2);  // the backslash, the letter and the brace
             while (end < line.size() && IsHexDigit(line[end])) ++end;
-            if (braced && end < line.size() && line[end] == u'}') ++end;
+            if (braced && line.substr(end, 1) == u"}") ++end;
             return std::min(end, line.size()) - error.offset;
         }
         default:
@@ -93,7 +92,8 @@ int PositionInLine(QTextBlock first, std::size_t offset) {
 
 void CollectLineFaults(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results,
                        std::size_t firstLine, LineFaults& faults) {
-    for (std::size_t i = 0; i < results.size() && i < lines.size(); ++i) {
+    const std::size_t count = std::min(lines.size(), results.size());
+    for (std::size_t i = 0; i < count; ++i) {
         if (!results[i].empty() || lines[i].empty()) continue;
         const auto error = conversion::FindLiteralError(lines[i]);
         if (!error) continue;  // valid, with an empty value

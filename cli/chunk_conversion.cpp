@@ -94,11 +94,11 @@ std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
 }
 
 // The column, in characters from 1, of the unit at `offset`: each
-// surrogate pair is one character.
+// surrogate pair is one character. The text was decoded from valid UTF-8,
+// so every low surrogate ends a pair.
 std::size_t CharacterColumn(std::u16string_view text, std::size_t offset) {
     std::size_t column = offset + 1;
-    for (std::size_t i = 1; i < offset; ++i)
-        column -= text[i] >= 0xDC00 && text[i] <= 0xDFFF && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+    for (std::size_t i = 0; i < offset; ++i) column -= (text[i] & 0xFC00) == 0xDC00;
     return column;
 }
 

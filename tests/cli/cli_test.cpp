@@ -106,6 +106,9 @@ const Row kRows[] = {
      "empty line: notes.txt:3\nnotes.txt:3:3: \\x must be followed by two hex digits\n"},
     {"quote_column_in_characters", {"encode"}, {}, "\xE4\xB8\xAD\xF0\x9F\x98\x80\"\n", "\n", 0,
      "-:1:3: \" must be escaped as \\\"\n"},
+    // U+10000 (D800 DC00) and U+10FFFF (DBFF DFFF): the first and last pair.
+    {"column_after_the_outermost_pairs", {"encode"}, {}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"\n", "\n", 0,
+     "-:1:3: \" must be escaped as \\\"\n"},
     {"final_backslash", {"encode"}, {}, "ab\\\\\\\n", "\n", 0, "-:1:5: \\ at the end of the line must be escaped as \\\\\n"},
     {"bad_unicode_escape", {"encode"}, {}, "a\\u{}\n", "\n", 0,
      "-:1:2: \\u must be followed by four hex digits or {hex digits}\n"},

@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFormat>
 #include <QTextEdit>
 #include <QToolTip>
 
@@ -91,8 +93,8 @@ void LiteralMarksTest::marksWhereAndWhy_data() {
     QTest::newRow("Windows path") << false << QStringLiteral("ok\nC:\\xampp\\htdocs\n") << QStringList{"\\xa"}
                                   << QStringList{"第 2 行第 3 列：\\x 后面必须有两位十六进制数字"};
     QTest::newRow("each kind") << false
-                               << QStringLiteral("a\"b\nok\nx\\u{110000}y\nab\\\n\\u12G\n\\x4\n\\u{4G}\n")
-                               << QStringList{"\"", "\\u{110000}", "\\", "\\u12", "\\x4", "\\u{4"}
+                               << QStringLiteral("a\"b\nok\nx\\u{110000}y\nab\\\n\\u9fFG\n\\x4\n\\u{4G}\n")
+                               << QStringList{"\"", "\\u{110000}", "\\", "\\u9fF", "\\x4", "\\u{4"}
                                << QStringList{"第 1 行第 2 列：\" 必须写成 \\\"",
                                               "第 3 行第 2 列：\\u{...} 的码点超出了 10FFFF",
                                               "第 4 行第 3 列：行末的 \\ 必须写成 \\\\",
@@ -119,6 +121,10 @@ void LiteralMarksTest::marksWhereAndWhy() {
 
     QCOMPARE(MarkedTexts(source), marked);
     QCOMPARE(MarkToolTips(source), tips);
+    for (const QTextEdit::ExtraSelection& selection : source->extraSelections()) {
+        QCOMPARE(selection.format.underlineStyle(), QTextCharFormat::WaveUnderline);
+        QVERIFY(selection.format.hasProperty(QTextFormat::BackgroundBrush));
+    }
     QVERIFY(target->extraSelections().isEmpty());
     // A conversion with bad lines is no error: no message, no dialog.
     QVERIFY(form_->StatusBar1->currentMessage().isEmpty());
@@ -132,6 +138,11 @@ void LiteralMarksTest::hoverShowsTheReason() {
     QTextCursor onMark(box->document());
     onMark.setPosition(box->extraSelections().front().cursor.selectionStart() + 1);
     const QPoint overMark = box->cursorRect(onMark).center();
+
+    // Either half of the mark's last unit is over the mark.
+    const QTextCursor mark = box->extraSelections().front().cursor;
+    QCOMPARE(LiteralMarks::Of(*box).ToolTipAt(mark.selectionEnd()), LiteralMarks::Of(*box).ToolTipAt(mark.selectionStart()));
+    QCOMPARE(LiteralMarks::Of(*box).ToolTipAt(mark.selectionEnd() + 1), QString());
 
     QHelpEvent hover(QEvent::ToolTip, overMark, box->viewport()->mapToGlobal(overMark));
     QApplication::sendEvent(box->viewport(), &hover);
@@ -147,6 +158,9 @@ void LiteralMarksTest::hoverShowsTheReason() {
         QApplication::sendEvent(box->viewport(), &away);
         QVERIFY(!QToolTip::isVisible() || QToolTip::text().isEmpty());
     }
+    // The box's other mouse events pass as before.
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, overMark);
+    QCOMPARE(box->textCursor().position(), onMark.position());
 }
 
 void LiteralMarksTest::marksGoWithAnEditOrTheNextConversion() {
