@@ -210,8 +210,7 @@ void LiteralMarks::GoToNextMark() {
     if (next == marks_.end()) next = marks_.begin();
     QTextCursor cursor(box_.document());
     cursor.setPosition(next->start);
-    box_.setTextCursor(cursor);
-    box_.ensureCursorVisible();
+    box_.setTextCursor(cursor);  // which also scrolls it into view
     QToolTip::showText(box_.viewport()->mapToGlobal(box_.cursorRect().bottomLeft()), next->text, box_.viewport());
 }
 
@@ -226,7 +225,6 @@ bool LiteralMarks::eventFilter(QObject* watched, QEvent* event) {
     if (!text.isEmpty() && !box_.cursorRect(cursor).adjusted(-8, 0, 8, 0).contains(help->pos())) text.clear();
     if (text.isEmpty()) {
         QToolTip::hideText();
-        event->ignore();
     } else {
         QToolTip::showText(help->globalPos(), text, box_.viewport());
     }

@@ -243,6 +243,14 @@ void LiteralMarksTest::manyBadLinesAreCapped() {
     QCOMPARE(MarkToolTips(form_->Memo1).back(),
              QStringLiteral("第 1000 行第 1 列：\\x 后面必须有两位十六进制数字\n共有 100000 行没有转换，只标出了前 1000 行。"));
     QVERIFY(form_->Memo1->accessibleDescription().contains(QStringLiteral("有 100000 行不是有效的字符串")));
+
+    // F8 from the end of the box brings the first mark into view.
+    QPlainTextEdit* box = form_->Memo1;
+    box->moveCursor(QTextCursor::End);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F8);
+    QCOMPARE(box->textCursor().position(), 0);
+    QVERIFY(box->viewport()->rect().contains(box->cursorRect()));
 }
 
 QTEST_MAIN(LiteralMarksTest)
