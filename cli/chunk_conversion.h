@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "arguments.h"
-#include "conversion/conversion.h"
 #include "byte_buffer.h"
+#include "conversion/conversion.h"
 
 namespace cli {
 
