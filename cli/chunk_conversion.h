@@ -14,6 +14,10 @@ namespace cli {
 
 enum class LineEnd : unsigned char { None, Lf, CrLf };
 
+// How many of the lines that are no valid literal body the warnings name,
+// each with where and why.
+inline constexpr std::size_t kInvalidLiteralsNamed = 10;
+
 struct ConvertedChunk {
     // UTF-8 results, each ending as its input line ends (LF, CR LF or, for
     // an input's unterminated last line, nothing). On a failure only the
@@ -25,8 +29,10 @@ struct ConvertedChunk {
     LineEnd lastEnd = LineEnd::None;
     LineEnd lastLineBreak = LineEnd::None;
     // Lines (counted from 0 in the chunk) that are no valid string literal
-    // body and so gave an empty result.
+    // body and so gave an empty result; for the first kInvalidLiteralsNamed
+    // of them, in order, where and why.
     std::vector<std::size_t> invalidLiterals;
+    std::vector<conversion::Utf8LiteralError> literalErrors;
     struct Failure {
         std::size_t line;     // counted from 0 in the chunk
         std::string message;  // what is wrong, without the place

@@ -46,7 +46,8 @@ public:
         const ConvertedChunk& chunk = converted.chunk;
         if (chunk.lastLineBreak != LineEnd::None) lastLineBreak_ = chunk.lastLineBreak;
         if (chunk.lines > 0) lastEnd_ = chunk.lastEnd;
-        for (const std::size_t line : chunk.invalidLiterals) NameInvalidLiteral(line);
+        for (std::size_t k = 0; k < chunk.invalidLiterals.size(); ++k)
+            NameInvalidLiteral(chunk.invalidLiterals[k], k < chunk.literalErrors.size() ? &chunk.literalErrors[k] : nullptr);
         if (!Write(chunk.bytes.View())) return false;
         if (chunk.failure) return Fail(Place(chunk.failure->line) + ": " + chunk.failure->message);
         linesBefore_ += chunk.lines;
@@ -73,7 +74,7 @@ private:
         if (const auto failure = longLine_.Append(bytes)) return FailLongLine(*failure);
         if (!piece.lineEnds) return true;
         if (const auto failure = longLine_.Finish(piece.endsInLf)) return FailLongLine(*failure);
-        if (longLine_.InvalidLiteral()) NameInvalidLiteral(0);
+        if (const auto& error = longLine_.LiteralErrorFound()) NameInvalidLiteral(0, &*error);
         conversion::ByteOutput part;
         for (bool more = true; more;) {
             part.Clear();
@@ -100,9 +101,11 @@ private:
         return true;
     }
 
-    void NameInvalidLiteral(std::size_t lineInChunk) {
-        if (outcome_.firstInvalidLiterals.size() < kInvalidLiteralsNamed)
-            outcome_.firstInvalidLiterals.push_back(Place(lineInChunk));
+    // `error`: where and why, which a chunk gives for its first few such
+    // lines, enough for the first few of the run.
+    void NameInvalidLiteral(std::size_t lineInChunk, const conversion::Utf8LiteralError* error) {
+        if (error && outcome_.firstInvalidLiterals.size() < kInvalidLiteralsNamed)
+            outcome_.firstInvalidLiterals.push_back({Place(lineInChunk), error->character + 1, error->kind});
         ++outcome_.invalidLiteralCount;
     }
 

@@ -45,9 +45,11 @@ std::optional<char16_t> ReadFixedHex(std::basic_string_view<Char> s, std::size_t
 }
 
 // Reads "{hex digits}" at `pos` (on the brace): one or more digits, any
-// number of leading zeros, a value of at most U+10FFFF.
+// number of leading zeros, a value of at most U+10FFFF. A value above that
+// is told apart from the other faults as soon as a digit takes it there,
+// whatever follows, as V8 does.
 template <typename Char>
-std::optional<char32_t> ReadBracedCodePoint(std::basic_string_view<Char> s, std::size_t& pos) {
+std::optional<char32_t> ReadBracedCodePoint(std::basic_string_view<Char> s, std::size_t& pos, LiteralStop& why) {
     std::size_t i = pos + 1;
     char32_t value = 0;
     std::size_t digits = 0;
@@ -55,9 +57,15 @@ std::optional<char32_t> ReadBracedCodePoint(std::basic_string_view<Char> s, std:
         const int digit = HexValue(s[i]);
         if (digit < 0) break;
         value = value * 16 + static_cast<char32_t>(digit);
-        if (value > kMaxCodePoint) return std::nullopt;
+        if (value > kMaxCodePoint) {
+            why = LiteralStop::CodePointTooLarge;
+            return std::nullopt;
+        }
     }
-    if (digits == 0 || i == s.size() || s[i] != '}') return std::nullopt;
+    if (digits == 0 || i == s.size() || s[i] != '}') {
+        why = LiteralStop::BadUnicodeEscape;
+        return std::nullopt;
+    }
     pos = i + 1;
     return value;
 }
@@ -96,6 +104,9 @@ public:
     // The length of U+2028 or U+2029 at `pos`, or 0: one unit, which the
     // switch in ReadEscape tells.
     static std::size_t SeparatorAt(std::u16string_view, std::size_t) { return 0; }
+    // A place in UTF-16 is its unit: nothing to count.
+    static std::size_t Written() { return 0; }
+    static void CountEscape(std::size_t, std::size_t) {}
 
 private:
     std::u16string& storage_;
@@ -141,14 +152,37 @@ public:
     }
     std::size_t Size() const { return static_cast<std::size_t>(out_ - begin_); }
 
+    // The reading's place in code points of the source is the value's code
+    // points plus those that escapes read and did not write. The value may
+    // have overwritten the source, so the escapes are counted as they go:
+    // an escape reads `sourceBytes` bytes, ASCII but for the three of a line
+    // separator (the only four-byte escape that writes nothing) and the
+    // first byte of a character that stands for itself, and writes one code
+    // point or, as a line continuation, nothing.
+    std::size_t Written() const { return Size(); }
+    void CountEscape(std::size_t sourceBytes, std::size_t writtenBefore) {
+        const bool wroteCodePoint = Size() != writtenBefore;
+        const std::size_t sourceCodePoints = !wroteCodePoint && sourceBytes == 4 ? 2 : sourceBytes;
+        codePointsDropped_ += sourceCodePoints - wroteCodePoint;
+    }
+    // Code points of the source read so far, the value being complete up to here.
+    std::size_t SourceCodePoints() const {
+        std::size_t codePoints = codePointsDropped_;
+        for (const char* p = begin_; p != out_; ++p) codePoints += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+        return codePoints;
+    }
+
 private:
     char* begin_;
     char* out_;
+    std::size_t codePointsDropped_ = 0;
 };
 
-// Reads one escape sequence; `pos` is on the unit after the backslash.
+// Reads one escape sequence; `pos` is on the unit after the backslash. On
+// a bad escape returns false with `why` set, having written nothing; `pos`
+// is then anywhere.
 template <typename Char, typename Value>
-bool ReadEscape(std::basic_string_view<Char> s, std::size_t& pos, Value& out) {
+bool ReadEscape(std::basic_string_view<Char> s, std::size_t& pos, Value& out, LiteralStop& why) {
     if (const std::size_t separator = Value::SeparatorAt(s, pos)) {  // a line continuation
         pos += separator;
         return true;
@@ -171,20 +205,26 @@ bool ReadEscape(std::basic_string_view<Char> s, std::size_t& pos, Value& out) {
         case 'x': {
             ++pos;
             const auto unit = ReadFixedHex(s, pos, 2);
-            if (!unit) return false;
+            if (!unit) {
+                why = LiteralStop::BadHexEscape;
+                return false;
+            }
             out.AppendUnit(*unit);
             return true;
         }
         case 'u': {
             ++pos;
             if (pos < s.size() && s[pos] == '{') {
-                const auto cp = ReadBracedCodePoint(s, pos);
+                const auto cp = ReadBracedCodePoint(s, pos, why);
                 if (!cp) return false;
                 out.AppendCodePoint(*cp);
                 return true;
             }
             const auto unit = ReadFixedHex(s, pos, 4);
-            if (!unit) return false;
+            if (!unit) {
+                why = LiteralStop::BadUnicodeEscape;
+                return false;
+            }
             out.AppendUnit(*unit);
             return true;
         }
@@ -208,15 +248,25 @@ bool ReadEscape(std::basic_string_view<Char> s, std::size_t& pos, Value& out) {
 }
 
 // Reads from `pos`, a backslash, to the first unit that is neither part of
-// an escape nor plain: a double quote, a bare CR or LF, or the end. Returns
-// false on an escape the grammar rejects or a backslash at the end;
-// otherwise leaves `pos` on that stop.
+// an escape nor plain: a double quote, a bare CR or LF, or the end, and
+// leaves `pos` on that stop. Returns false on an escape the grammar rejects
+// or a backslash at the end, with `pos` on that backslash and `why` set.
 template <typename Char, typename Value>
-bool ReadToStop(std::basic_string_view<Char> source, std::size_t& pos, Value& value) {
+bool ReadToStop(std::basic_string_view<Char> source, std::size_t& pos, Value& value, LiteralStop& why) {
     std::size_t i = pos;
     while (i < source.size() && source[i] == '\\') {
-        if (++i == source.size()) return false;
-        if (!ReadEscape(source, i, value)) return false;
+        const std::size_t backslash = i;
+        if (++i == source.size()) {
+            pos = backslash;
+            why = LiteralStop::FinalBackslash;
+            return false;
+        }
+        const std::size_t writtenBefore = value.Written();
+        if (!ReadEscape(source, i, value, why)) {
+            pos = backslash;
+            return false;
+        }
+        value.CountEscape(i - backslash, writtenBefore);
         // Copy the plain run up to the next unit that needs a look in one go.
         const std::size_t runEnd = FindLiteralStop(source, i);
         value.AppendRun(source.substr(i, runEnd - i));
@@ -229,22 +279,36 @@ bool ReadToStop(std::basic_string_view<Char> source, std::size_t& pos, Value& va
 }  // namespace
 
 std::optional<std::u16string_view> ReadEscapedLiteral(std::u16string_view source, std::size_t start,
-                                                      std::size_t& pos, std::u16string& storage) {
+                                                      std::size_t& pos, std::u16string& storage, LiteralStop& why) {
     Utf16Value value(storage);
     value.Start(source.substr(start, pos - start));
-    std::size_t i = pos;
-    if (!ReadToStop(source, i, value) || i == source.size() || source[i] != u'"') return std::nullopt;
-    pos = i;
+    if (!ReadToStop(source, pos, value, why)) return std::nullopt;
+    if (pos == source.size()) {
+        why = LiteralStop::NoClosingQuote;
+        return std::nullopt;
+    }
+    if (source[pos] != u'"') {
+        why = LiteralStop::LineTerminator;  // a bare CR or LF
+        return std::nullopt;
+    }
     return std::u16string_view(storage);
 }
 
-std::optional<std::size_t> ReadUtf8LiteralBody(std::string_view body, std::size_t firstStop, char* out) {
+std::optional<std::size_t> ReadUtf8LiteralBody(std::string_view body, std::size_t firstStop, char* out,
+                                               Utf8LiteralFault* fault) {
     Utf8Value value(out);
     value.Start(body.substr(0, firstStop));
     std::size_t i = firstStop;
+    LiteralStop why = LiteralStop::NoClosingQuote;
+    bool valid = ReadToStop(body, i, value, why);
     // Only the end closes the body: a quote, CR or LF before it is bare.
-    if (!ReadToStop(body, i, value) || i != body.size()) return std::nullopt;
-    return value.Size();
+    if (valid && i != body.size()) {
+        valid = false;
+        why = body[i] == '"' ? LiteralStop::BareQuote : LiteralStop::LineTerminator;
+    }
+    if (valid) return value.Size();
+    if (fault) *fault = {why, i, value.SourceCodePoints()};
+    return std::nullopt;
 }
 
 }  // namespace conversion::detail

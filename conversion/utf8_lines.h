@@ -26,6 +26,21 @@ struct Utf8Failure {
     friend bool operator==(const Utf8Failure&, const Utf8Failure&) = default;
 };
 
+// Where and why a line of UTF-8 is no valid literal body.
+struct Utf8LiteralError {
+    std::size_t byte;       // where the offending escape or character starts in the line
+    std::size_t character;  // the same place counted in code points from 0
+    LiteralErrorKind kind;
+
+    friend bool operator==(const Utf8LiteralError&, const Utf8LiteralError&) = default;
+};
+
+// The first place where `line`, valid UTF-8 read as the body of a string
+// literal, stops being valid, as FindLiteralError finds it in the same line
+// in UTF-16; nothing for a valid body. Only the lines that
+// ConvertUtf8Lines counts among its invalidLiterals have one.
+std::optional<Utf8LiteralError> FindUtf8LiteralError(std::string_view line);
+
 struct Utf8LinesOutcome {
     std::size_t lines = 0;      // lines whose results and ends were written
     std::size_t bytesRead = 0;  // the bytes of those lines, with their ends
@@ -60,8 +75,9 @@ public:
     // end of the input. Returns its failure, if any (then nothing is to be
     // written); otherwise WriteNext writes its result.
     std::optional<Utf8Failure> Finish(bool endsInLf);
-    // Whether the finished line is no valid literal body.
-    bool InvalidLiteral() const { return invalidLiteral_; }
+    // Whether the finished line is no valid literal body, and where and why.
+    bool InvalidLiteral() const { return literalError_.has_value(); }
+    const std::optional<Utf8LiteralError>& LiteralErrorFound() const { return literalError_; }
     // Appends the result of about `inputBytes` more bytes of the line to
     // `out`, and after the last of them the line's end. Returns whether
     // anything is left to write.
@@ -82,7 +98,7 @@ private:
     std::size_t scanned_ = 0;     // bytes searched for a literal stop
     std::size_t firstStop_ = 0;   // the first '"', '\\', CR or LF, if scanned_ passed it
     bool stopFound_ = false;
-    bool invalidLiteral_ = false;
+    std::optional<Utf8LiteralError> literalError_;
     bool endsInLf_ = false;
     bool endsInCrLf_ = false;
     std::size_t written_ = 0;  // bytes of the value converted so far

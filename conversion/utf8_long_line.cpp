@@ -58,9 +58,12 @@ std::optional<Utf8Failure> Utf8LongLine::Finish(bool endsInLf) {
     if (auto failure = Validate(true)) return failure;
 
     if (stopFound_) {
-        const auto valueSize = detail::ReadUtf8LiteralBody(bytes_.View(), firstStop_, bytes_.Data());
+        // The value is written over the line, so where a fault is is found
+        // as the reading goes.
+        detail::Utf8LiteralFault fault{};
+        const auto valueSize = detail::ReadUtf8LiteralBody(bytes_.View(), firstStop_, bytes_.Data(), &fault);
         if (!valueSize) {
-            invalidLiteral_ = true;
+            literalError_ = Utf8LiteralError{fault.byte, fault.codePoint, detail::ErrorKindOf(fault.why)};
             bytes_.Truncate(0);
             return std::nullopt;
         }

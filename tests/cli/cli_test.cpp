@@ -136,7 +136,20 @@ const Row kRows[] = {
      "quillbeck: warning: 5 lines are no valid string literal body and gave an empty line: -:1, -:3, -:4, -:5, -:6\n"},
     {"first_ten_named", {"decode"}, {}, Repeat("\"\n", 12), Repeat("\n", 12), 0,
      "12 lines are no valid string literal body and gave an empty line: -:1, -:2, -:3, -:4, -:5, -:6, -:7, -:8, "
-     "-:9, -:10, ...\n"},
+     "-:9, -:10, ...\n-:1:1: \" must be escaped as \\\"\n"},
+    // Each kind of fault, at its column in characters (中 is one, 😀 one).
+    {"windows_path", {"encode", "notes.txt"}, {{"notes.txt", "ok\nok\nC:\\xampp\\htdocs\\x\n"}}, "", "ok\nok\n\n", 0,
+     "empty line: notes.txt:3\nnotes.txt:3:3: \\x must be followed by two hex digits\n"},
+    {"quote_column_in_characters", {"encode"}, {}, "\xE4\xB8\xAD\xF0\x9F\x98\x80\"\n", "\n", 0,
+     "-:1:3: \" must be escaped as \\\"\n"},
+    // U+10000 (D800 DC00) and U+10FFFF (DBFF DFFF): the first and last pair.
+    {"column_after_the_outermost_pairs", {"encode"}, {}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"\n", "\n", 0,
+     "-:1:3: \" must be escaped as \\\"\n"},
+    {"final_backslash", {"encode"}, {}, "ab\\\\\\\n", "\n", 0, "-:1:5: \\ at the end of the line must be escaped as \\\\\n"},
+    {"bad_unicode_escape", {"encode"}, {}, "a\\u{}\n", "\n", 0,
+     "-:1:2: \\u must be followed by four hex digits or {hex digits}\n"},
+    {"code_point_too_large", {"encode"}, {}, "\\u{110000}\n", "\n", 0, "-:1:1: \\u{...} names a code point above 10FFFF\n"},
+    {"bare_cr", {"encode"}, {}, "ab\rc\r\n", "\r\n", 0, "-:1:3: a CR inside a line must be written \\r\n"},
     {"quiet", {"encode", "--quiet"}, {}, "\"\n", "\n", 0, ""},
     // Input that cannot be converted exactly: status 1, output ends before it.
     {"invalid_utf8_line_and_byte", {"encode"}, {}, "ok\nok\nab\xFF" "c\nok\n", "ok\nok\n", 1,
@@ -192,6 +205,23 @@ TEST_P(CommandLineTableTest, OutputMessageAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTableTest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The count names the first ten lines, and each of them gets a line of its
+// own in the compilers' form; the eleventh and twelfth get none.
+TEST_F(CommandLineTest, FirstTenInvalidLinesSayWhereAndWhy) {
+    std::string input = "ok\n";
+    std::string expected =
+        "quillbeck: warning: 12 lines are no valid string literal body and gave an empty line: "
+        "-:2, -:3, -:4, -:5, -:6, -:7, -:8, -:9, -:10, -:11, ...\n";
+    for (int line = 2; line <= 13; ++line) {
+        input += std::string(static_cast<std::size_t>(line), 'a') + "\\x\n";
+        if (line <= 11) expected += "-:" + std::to_string(line) + ":" + std::to_string(line + 1) +
+                                    ": \\x must be followed by two hex digits\n";
+    }
+    const ProgramRun run = Run({"encode"}, input);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, expected);
+}
 
 TEST_F(CommandLineTest, NamedPipeIsOpenedOnce) {
     // Opening it a second time would find its writer gone and wait for ever.
