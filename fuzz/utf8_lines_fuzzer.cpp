@@ -3,7 +3,8 @@
 // of whole lines for ConvertUtf8Lines, and, for Utf8LongLine, each line into
 // pieces of random sizes, cutting inside sequences and between the CR and
 // LF of a line end. Every line must give what its UTF-16 form gives through
-// EncodeLines and DecodeLines, byte for byte, or the same failure.
+// EncodeLines and DecodeLines, byte for byte, or the same failure; and a
+// line that is no valid literal body the error FindLiteralError finds in it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +51,9 @@ std::vector<Line> SplitLines(std::string_view text) {
 }
 
 void CheckLine(const char* path, Operation operation, const Line& line, const Expected& expected,
-               const std::optional<conversion::Utf8Failure>& failure, std::string_view result, bool invalidLiteral) {
+               const std::optional<conversion::Utf8Failure>& failure, std::string_view result,
+               const std::optional<conversion::Utf8LiteralError>& literalError) {
+    const bool invalidLiteral = literalError.has_value();
     if (failure != expected.failure) Fail(path, operation, line, Describe(failure), Describe(expected.failure));
     if (failure) return;
     const std::string expectedBytes = expected.result + std::string(line.end);
@@ -59,6 +62,8 @@ void CheckLine(const char* path, Operation operation, const Line& line, const Ex
     if (invalidLiteral != expected.invalidLiteral)
         Fail(path, operation, line, invalidLiteral ? "named invalid" : "not named invalid",
              expected.invalidLiteral ? "invalid" : "valid");
+    if (literalError != expected.literalError)
+        Fail(path, operation, line, Describe(literalError), Describe(expected.literalError));
 }
 
 // Runs of whole lines, each run converted in one call; a failing line ends
@@ -82,13 +87,19 @@ void CheckWhole(const std::vector<Line>& lines, const std::vector<Expected>& exp
             const std::size_t size = std::min(results.size(), expected[i].result.size() + lines[i].end.size());
             const bool invalid = nextInvalid < outcome.invalidLiterals.size() && outcome.invalidLiterals[nextInvalid] == k;
             nextInvalid += invalid;
-            CheckLine("whole lines", operation, lines[i], expected[i], std::nullopt, results.substr(0, size), invalid);
+            // The command line finds the error again from the line's bytes.
+            const auto literalError = conversion::FindUtf8LiteralError(lines[i].bytes);
+            if (literalError.has_value() != invalid)
+                Fail("whole lines", operation, lines[i], invalid ? "named invalid" : "not named invalid",
+                     Describe(literalError));
+            CheckLine("whole lines", operation, lines[i], expected[i], std::nullopt, results.substr(0, size),
+                      literalError);
             results.remove_prefix(size);
         }
         if (!results.empty()) Fail("output past the lines", operation, lines[first], std::string(results), "");
         first += outcome.lines;
         if (outcome.failure) {
-            CheckLine("whole lines", operation, lines[first], expected[first], outcome.failure, "", false);
+            CheckLine("whole lines", operation, lines[first], expected[first], outcome.failure, "", std::nullopt);
             ++first;
         } else if (outcome.lines != count)
             Fail("lines converted", operation, lines[first], std::to_string(outcome.lines), std::to_string(count));
@@ -115,7 +126,8 @@ void CheckInPieces(const std::vector<Line>& lines, const std::vector<Expected>& 
         if (!failure)
             while (converter.WriteNext(out, 1 + random() % 17)) {
             }
-        CheckLine("in pieces", operation, line, expected[i], failure, out.View(), !failure && converter.InvalidLiteral());
+        CheckLine("in pieces", operation, line, expected[i], failure, out.View(),
+                  failure ? std::nullopt : converter.LiteralErrorFound());
     }
 }
 

@@ -49,12 +49,33 @@ inline std::string Describe(const std::optional<Utf8Failure>& failure) {
     return "lone surrogate " + test_text::Hex(std::u16string(1, failure->unit));
 }
 
+inline std::string Describe(const std::optional<conversion::Utf8LiteralError>& error) {
+    if (!error) return "no literal error";
+    return "literal error " + std::to_string(static_cast<int>(error->kind)) + " at byte " + std::to_string(error->byte) +
+           ", character " + std::to_string(error->character);
+}
+
 // What the UTF-16 path gives for one line (without its end).
 struct Expected {
     std::string result;
     bool invalidLiteral = false;
     std::optional<Utf8Failure> failure;
+    // FindLiteralError's answer for the line, its place counted in the
+    // line's UTF-8 bytes and in code points.
+    std::optional<conversion::Utf8LiteralError> literalError;
 };
+
+// FindLiteralError's answer for a line without lone surrogates, as
+// FindUtf8LiteralError must give it for the line's UTF-8 bytes.
+inline std::optional<conversion::Utf8LiteralError> ExpectedLiteralError(const std::u16string& line) {
+    const auto error = conversion::FindLiteralError(line);
+    if (!error) return std::nullopt;
+    const std::u16string_view before = std::u16string_view(line).substr(0, error->offset);
+    std::size_t lowSurrogates = 0;
+    for (const char16_t unit : before) lowSurrogates += (unit & 0xFC00) == 0xDC00;
+    return conversion::Utf8LiteralError{test_text::ToUtf8(std::u16string(before)).bytes.size(),
+                                        before.size() - lowSurrogates, error->kind};
+}
 
 inline std::u16string ConvertUtf16(const std::u16string& line, Operation operation) {
     switch (operation) {
@@ -75,6 +96,7 @@ inline Expected ExpectedFor(const std::u16string& line, Operation operation) {
         expected.failure = Utf8Failure{Kind::InvalidUtf8, *bytes.firstLoneSurrogateAt, 0};
         return expected;
     }
+    expected.literalError = ExpectedLiteralError(line);
     const std::u16string result = ConvertUtf16(line, operation);
     const test_text::Utf8Text resultBytes = test_text::ToUtf8(result);
     if (resultBytes.firstLoneSurrogate) {

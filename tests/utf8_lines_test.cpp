@@ -102,6 +102,10 @@ void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vect
             nextInvalid += reportedInvalid;
             if (reportedInvalid != expected.invalidLiteral)
                 mismatch(line, reportedInvalid ? "named as no valid literal body" : "not named as no valid literal body");
+            const std::string_view lineText = std::string_view(lineBytes[line]).substr(0, lineBytes[line].size() - split[line].end.size());
+            const auto literalError = conversion::FindUtf8LiteralError(lineText);
+            if (literalError != expected.literalError)
+                mismatch(line, Describe(literalError) + ", expected " + Describe(expected.literalError));
             pos += lineBytes[line].size();
         }
         if (!got.empty()) mismatch(first + outcome.lines, "output past the converted lines: " + Printable(got));
@@ -151,6 +155,8 @@ void ExpectInPiecesSameAsUtf16(const std::vector<SplitLine>& split, Operation op
         if (failure) continue;
         if (converter.InvalidLiteral() != expected.invalidLiteral)
             mismatch(expected.invalidLiteral ? "not named as no valid literal body" : "named as no valid literal body");
+        if (converter.LiteralErrorFound() != expected.literalError)
+            mismatch(Describe(converter.LiteralErrorFound()) + ", expected " + Describe(expected.literalError));
         conversion::ByteOutput out;
         for (int parts = 0; converter.WriteNext(out, 1 + below(9)); ++parts) {
             if (parts > 10'000) {
@@ -379,6 +385,9 @@ TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
             EXPECT_EQ(line.HeldBytes(), c.line.size() + 1);
             ASSERT_EQ(Describe(line.Finish(true)), "none");
             EXPECT_EQ(line.InvalidLiteral(), !outcome.invalidLiterals.empty());
+            // Read in place, where the value overwrites the line, the error
+            // is where reading a copy finds it.
+            EXPECT_EQ(Describe(line.LiteralErrorFound()), Describe(conversion::FindUtf8LiteralError(c.line)));
             EXPECT_LE(line.HeldBytes(), c.line.size());
 
             conversion::ByteOutput pieces;
@@ -393,6 +402,38 @@ TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
                 << "sizes " << pieces.Size() << " and " << whole.Size();
         }
     }
+}
+
+// The place of a fault in bytes and in code points, after escapes that read
+// more code points than they write (or none, as line continuations), and
+// characters of one to four bytes; read from a copy and in place.
+TEST(Utf8LiteralErrorTest, PlaceInBytesAndCharacters) {
+    using conversion::LiteralErrorKind;
+    struct Case {
+        const char* name;
+        std::string line;
+        conversion::Utf8LiteralError error;
+    };
+    const Case kCases[] = {
+        {"quote first", "\"", {0, 0, LiteralErrorKind::UnescapedQuote}},
+        {"after a four-byte character", "\xF0\x9F\x98\x80\\x4", {4, 1, LiteralErrorKind::BadHexEscape}},
+        {"after a braced escape", "\\u{1F600}\\x", {9, 9, LiteralErrorKind::BadHexEscape}},
+        {"after an escaped line separator", "\xE4\xB8\xAD\\\xE2\x80\xA8\"", {7, 3, LiteralErrorKind::UnescapedQuote}},
+        {"after an escaped character", "\\\xE4\xB8\xAD\\u12", {4, 2, LiteralErrorKind::BadUnicodeEscape}},
+        {"after an escaped two-byte character", "\\\xC3\xA9\\u{110000}", {3, 2, LiteralErrorKind::CodePointTooLarge}},
+        {"after a line continuation", "\xF0\x9F\x98\x80\\\r\\", {6, 3, LiteralErrorKind::FinalBackslash}},
+        {"a bare CR after octal and hex", "\\101\\x41\\u0041\r", {14, 14, LiteralErrorKind::LineTerminator}},
+        {"after escapes giving surrogates", "\\uD83D\\uDE00\xC3\xA9\\u{", {14, 13, LiteralErrorKind::BadUnicodeEscape}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Describe(conversion::FindUtf8LiteralError(c.line)), Describe(c.error));
+        conversion::Utf8LongLine line(Operation::EncodePercent);
+        ASSERT_EQ(Describe(line.Append(c.line)), "none");
+        ASSERT_EQ(Describe(line.Finish(false)), "none");
+        EXPECT_EQ(Describe(line.LiteralErrorFound()), Describe(c.error));
+    }
+    EXPECT_EQ(Describe(conversion::FindUtf8LiteralError("a\\\xE2\x80\xA9\\x41\xE4\xB8\xAD")), "no literal error");
 }
 
 TEST(Utf8LongLineTest, ResetStartsAFreshLine) {

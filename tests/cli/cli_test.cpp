@@ -168,7 +168,16 @@ const Row kRows[] = {
     {"long_line_invalid_utf8", {"encode"}, {}, "ok\n" + Repeat("a", 200'000) + "\xFF" "b\n", "ok\n", 1,
      "quillbeck: -:2: invalid UTF-8 at byte 200000\n"},
     {"long_line_quote_at_end", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\"\nok\n", "\nok\n", 0,
-     "gave an empty line: -:1\n"},
+     "gave an empty line: -:1\n-:1:100001: \" must be escaped as \\\"\n"},
+    // Escapes that read more characters than they give (\u{1F600}, an
+    // escaped U+2028, an escaped 中, a line continuation at a CR), before
+    // the fault: sixteen characters each time, in a short line and in a
+    // line long enough to be read in place, piece by piece.
+    {"column_after_escapes", {"encode"}, {}, "ok\n\\u{1F600}\\\xE2\x80\xA8\\\xE4\xB8\xAD\\\rx\\x4G\n", "ok\n\n", 0,
+     "-:2:17: \\x must be followed by two hex digits\n"},
+    {"long_line_column_after_escapes", {"encode"}, {},
+     Repeat("\\u{1F600}\\\xE2\x80\xA8\\\xE4\xB8\xAD\\\rx", 20'000) + "\\x4G\nok\n", "\nok\n", 0,
+     "-:1:320001: \\x must be followed by two hex digits\n"},
     {"long_line_lone_surrogate", {"decode"}, {}, "x\n" + Repeat("%41", 100'000) + "%uD800\nz\n", "x\n", 1,
      "quillbeck: -:2: decoding gives the lone surrogate U+D800, which UTF-8 cannot hold\n"},
     {"long_line_crlf_then_short", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\r\nb c", 
@@ -221,6 +230,33 @@ TEST_F(CommandLineTest, FirstTenInvalidLinesSayWhereAndWhy) {
     const ProgramRun run = Run({"encode"}, input);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, expected);
+}
+
+// Invalid lines in two chunks (a chunk holds 64 KiB of lines): five in the
+// first and twelve in the second, of which the first five make the ten.
+TEST_F(CommandLineTest, InvalidLinesNamedAcrossChunks) {
+    std::string input;
+    std::string expected;
+    std::string places;
+    std::size_t line = 0;
+    int named = 0;
+    const auto addInvalid = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            input += "a\"\n";
+            const std::string place = "-:" + std::to_string(++line);
+            if (named++ < 10) {
+                places += (places.empty() ? "" : ", ") + place;
+                expected += place + ":2: \" must be escaped as \\\"\n";
+            }
+        }
+    };
+    addInvalid(5);
+    for (int k = 0; k < 10'000; ++k, ++line) input += "plain line\n";
+    addInvalid(12);
+    const ProgramRun run = Run({"encode", "--threads", "2"}, input);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "quillbeck: warning: 17 lines are no valid string literal body and gave an empty line: " +
+                           places + ", ...\n" + expected);
 }
 
 TEST_F(CommandLineTest, NamedPipeIsOpenedOnce) {
