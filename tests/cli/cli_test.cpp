@@ -150,6 +150,8 @@ const Row kRows[] = {
      "-:1:2: \\u must be followed by four hex digits or {hex digits}\n"},
     {"code_point_too_large", {"encode"}, {}, "\\u{110000}\n", "\n", 0, "-:1:1: \\u{...} names a code point above 10FFFF\n"},
     {"bare_cr", {"encode"}, {}, "ab\rc\r\n", "\r\n", 0, "-:1:3: a CR inside a line must be written \\r\n"},
+    // A last line without an end keeps its final CR, which is then bare.
+    {"bare_cr_ends_the_input", {"encode"}, {}, "ok\nab\r", "ok\n", 0, "-:2:3: a CR inside a line must be written \\r\n"},
     {"quiet", {"encode", "--quiet"}, {}, "\"\n", "\n", 0, ""},
     // Input that cannot be converted exactly: status 1, output ends before it.
     {"invalid_utf8_line_and_byte", {"encode"}, {}, "ok\nok\nab\xFF" "c\nok\n", "ok\nok\n", 1,
