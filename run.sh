@@ -12,7 +12,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLBECK_BUILD_TESTS=OFF
 cmake --build "$build" --target quillbeck -j "$(nproc)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); built $build/app/quillbeck" >&2
+  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset); built $build/program/quillbeck" >&2
   exit 1
 fi
-exec "$build/app/quillbeck"
+exec "$build/program/quillbeck"

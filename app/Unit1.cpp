@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFont>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 
 #include "accessible_texts.h"
+#include "busy_feedback.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
 #include "file_drop.h"
@@ -30,6 +32,7 @@
 #include "quillbeck_version.h"
 #include "text_box.h"
 #include "text_replacement.h"
+#include "window_placement.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -234,8 +237,7 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::centreOnScreen() {
-    const QRect area = screen()->availableGeometry();
-    move(area.center() - rect().center());
+    move(CentredTopLeft(screen()->availableGeometry(), frameGeometry().size()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -245,6 +247,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return true;  // no word selection on the box that was just emptied
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (conversion_) conversion_->Cancel();
+    Memo1->CancelPaste();
+    Memo2->CancelPaste();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::FormCreate() {
@@ -292,6 +301,7 @@ void TForm1::endConversion() {
 void TForm1::Memo1DblClick() {
     if (IsBusy()) return;
     // One undo step, so that Ctrl+Z brings the text back.
+    const BusyCursor busy(Memo1->document()->characterCount() >= BusyCursor::kUnits);
     ReplaceBoxText(*Memo1, QString());
 }
 

@@ -15,6 +15,7 @@
 #include "text_box.h"
 
 class ConversionRun;
+class QCloseEvent;
 class QEvent;
 class QGroupBox;
 class QLabel;
@@ -86,6 +87,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing while an Encode, a Decode or a large paste runs cancels it, as
+    // its Cancel does, and closes at once.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The window's creation event: sets the unit-level texts and the

@@ -1,5 +1,6 @@
 #include "accessible_texts.h"
 
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,4 +29,9 @@ void SetAccessibleTexts(TForm1& form) {
              QStringLiteral("加密结果用百分号，例如 %u4E2D。"));
     Describe(form.RadioButton2, QStringLiteral("反斜杠模式"),
              QStringLiteral("加密结果用反斜杠代替百分号，例如 \\u4E2D。"));
+    Describe(form.GroupBox1, QStringLiteral("原文区"), QStringLiteral("放要加密的原文；解密的结果也写在这里。"));
+    Describe(form.GroupBox2, QStringLiteral("密文区"), QStringLiteral("放加密的结果；解密时从这里读取。"));
+    Describe(form.Button4, QStringLiteral("Lumiqa"), QStringLiteral("在浏览器中打开 Lumiqa 查询网站。"));
+    Describe(form.Button2, QStringLiteral("软件更新"), QStringLiteral("在浏览器中打开本软件的更新页面。"));
+    Describe(form.Button1, QStringLiteral("退出"), QStringLiteral("关闭窗口，退出程序。"));
 }

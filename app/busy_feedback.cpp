@@ -23,7 +23,10 @@ BusyFeedback::BusyFeedback(QWidget& window, const QString& label) {
     dialog_->setFont(window.font());
     // Wide enough for the window's caption in the dialog's title bar.
     dialog_->setMinimumWidth(320);
-    dialog_->setWindowModality(Qt::WindowModal);
+    // Not modal: the window's close button and 退出 must still reach the
+    // window, which cancels the work and closes. Whoever runs the work keeps
+    // the window from starting more meanwhile.
+    dialog_->setWindowModality(Qt::NonModal);
     // The dialog stays until this object goes, whatever value it reaches.
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
@@ -51,6 +54,18 @@ void BusyFeedback::Dismiss() {
 
 void BusyFeedback::SetProgress(double done) {
     if (bar_) bar_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
+}
+
+BusyCursor::BusyCursor(bool show) : shown_(show) {
+    if (!shown_) return;
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    // Sent to the display now: the work that follows keeps the event loop
+    // from doing it.
+    QGuiApplication::sync();
+}
+
+BusyCursor::~BusyCursor() {
+    if (shown_) QApplication::restoreOverrideCursor();
 }
 
 void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback) {

@@ -19,7 +19,7 @@ public:
     // How long work runs before the dialog shows.
     static constexpr int kDialogDelayMs = 500;
 
-    // `label`: what runs, e.g. "正在加密…". The dialog is modal to `window`
+    // `label`: what runs, e.g. "正在加密…". The dialog stays over `window`
     // and drawn in its font.
     BusyFeedback(QWidget& window, const QString& label);
     // Dismisses the feedback if that has not happened yet.
@@ -42,6 +42,25 @@ private:
     // dialog is modal, which would re-enter the work that reports progress.
     QPointer<QProgressBar> bar_;
     bool dismissed_ = false;
+};
+
+// The busy cursor, at once and until it goes out of scope, for work that runs
+// right here without returning to the event loop: a copy, an undo or a clear
+// of a large text.
+class BusyCursor {
+public:
+    // Texts of at least this many units take long enough to copy, undo or
+    // clear that the user should see the cursor change.
+    static constexpr qsizetype kUnits = qsizetype{1} << 21;
+
+    // Shows the cursor only when `show`, so that callers can pass the test.
+    explicit BusyCursor(bool show = true);
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool shown_;
 };
 
 // Dismisses the feedback at once and deletes it from the event loop, so that

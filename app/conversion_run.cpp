@@ -18,7 +18,9 @@
 #include "box_lines.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "memory_release.h"
 #include "text_replacement.h"
+#include "undo_budget.h"
 
 namespace {
 
@@ -90,6 +92,8 @@ void ConversionRun::Start() {
     LiteralMarks::Of(source_).Clear();
     LiteralMarks::Of(target_).Clear();
     try {
+        // Reading a large box takes a while before the run's own feedback.
+        const BusyCursor busy(source_.document()->characterCount() > kInlineUnits);
         const QString sourceText = BoxRawText(*source_.document());
         if (sourceText.size() > kInlineUnits) {
             startWorker(sourceText);
@@ -114,7 +118,7 @@ void ConversionRun::startWorker(const QString& sourceText) {
     source_.setReadOnly(true);
     target_.setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(window_, busyLabel_);
-    connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::cancel);
+    connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::Cancel);
     worker_.setFuture(QtConcurrent::run(
         [sourceText, convert = convert_](QPromise<Result>& promise) {
             promise.addResult(ConvertText(sourceText, convert, [&promise](std::size_t done, std::size_t total) {
@@ -140,12 +144,13 @@ void ConversionRun::onConverted() {
         faults_ = result.faults;
         writeResult(result.text);
     } catch (const std::bad_alloc& error) {
-        cancel();
+        Cancel();
         fail(QString::fromLocal8Bit(error.what()));
     }
 }
 
 void ConversionRun::writeResult(const QString& text) {
+    MakeRoomInUndoHistory(*target_.document(), target_.document()->characterCount());
     replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
     connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
         if (feedback_ && total > 0)
@@ -164,7 +169,7 @@ void ConversionRun::markFaults() {
     LiteralMarks::Of(source_).Show(faults_);
 }
 
-void ConversionRun::cancel() {
+void ConversionRun::Cancel() {
     if (finished_) return;
     if (replacement_) {
         replacement_->Cancel();
@@ -184,6 +189,8 @@ void ConversionRun::fail(const QString& error) {
 void ConversionRun::finish() {
     if (finished_) return;
     finished_ = true;
+    // The worker's copies of the lines and the target's old text are gone.
+    if (feedback_) ReleaseFreedMemorySoon();
     source_.setReadOnly(sourceWasReadOnly_);
     target_.setReadOnly(targetWasReadOnly_);
     EndBusyFeedback(feedback_);

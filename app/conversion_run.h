@@ -55,6 +55,10 @@ public:
     // Cancel or an error (shown in the application's error box).
     void Start();
 
+    // As the dialog's Cancel: stops the worker or undoes what was written, and
+    // finished() follows (at once, or when the worker has stopped).
+    void Cancel();
+
 signals:
     void finished();
 
@@ -63,7 +67,6 @@ private:
     void onConverted();
     void writeResult(const QString& text);
     void markFaults();
-    void cancel();
     void fail(const QString& error);
     void finish();
 

@@ -173,10 +173,48 @@ qsizetype StartOfFirstLineLongerThan(QStringView text, qsizetype longest) {
     return -1;
 }
 
+void KeepParagraphShort(const QTextCursor& cursor) {
+    // Follows the edit's place through the breaks inserted before it.
+    QTextCursor preferred(cursor);
+    preferred.clearSelection();
+    QTextBlock block = preferred.block();
+    while (block.length() - 1 > kLongestParagraph) {
+        const int length = block.length() - 1;
+        int cut = preferred.block() == block ? preferred.positionInBlock() : 0;
+        if (cut <= 0 || cut > kLongestParagraph || length - cut > kLongestParagraph) {
+            cut = static_cast<int>(kLongestParagraph);
+        }
+        const QString units = block.text();
+        if (units[cut - 1].isHighSurrogate() && units[cut].isLowSurrogate()) --cut;
+        QTextCursor splitter(block);
+        splitter.setPosition(block.position() + cut);
+        splitter.insertBlock(block.blockFormat(), WithJoin(WithoutJoin(splitter.charFormat())));
+        block = splitter.block();
+    }
+}
+
+void RemoveSelectedBoxText(QTextCursor& cursor) {
+    if (!cursor.hasSelection()) return;
+    const bool acrossParagraphs = cursor.document()->findBlock(cursor.selectionStart()) !=
+                                  cursor.document()->findBlock(cursor.selectionEnd());
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    if (acrossParagraphs) KeepParagraphShort(cursor);
+    cursor.endEditBlock();
+}
+
 void InsertBoxText(QTextCursor& cursor, const QString& text) {
     const QStringView all(text);
     cursor.beginEditBlock();
-    cursor.removeSelectedText();
+    RemoveSelectedBoxText(cursor);
+    // Text that would make the paragraph too long goes in between two
+    // segments: the rest of the paragraph after the cursor moves to a segment
+    // of its own, so that the room left is what the cursor has before it.
+    if (!cursor.atBlockEnd() && cursor.block().length() - 1 + all.size() > kLongestParagraph) {
+        const int at = cursor.position();
+        cursor.insertBlock(cursor.blockFormat(), WithJoin(WithoutJoin(cursor.charFormat())));
+        cursor.setPosition(at);
+    }
     // The text, and so each line break that it holds, takes the format of
     // the unit before it; at the start of an empty segment that would be the
     // join's.

@@ -57,6 +57,17 @@ bool HoldsLineLongerThan(QTextBlock first, const QTextBlock& last, qsizetype lon
 // Lines end where InsertBoxText() breaks them.
 qsizetype StartOfFirstLineLongerThan(QStringView text, qsizetype longest);
 
+// Cuts the paragraph that the cursor is in into segments of at most
+// kLongestParagraph units, when an edit has made it longer: at the cursor if
+// that leaves both parts short enough, where an edit that removed a selection
+// across a join brought two segments together, otherwise at the limit. Part
+// of the current edit block, if any.
+void KeepParagraphShort(const QTextCursor& cursor);
+
+// Removes the cursor's selection, keeping the paragraph where its two ends
+// meet within kLongestParagraph.
+void RemoveSelectedBoxText(QTextCursor& cursor);
+
 // Replaces the cursor's selection (or inserts at its position) with `text`,
 // breaking lines where QTextCursor::insertText() does (LF, CR, CR LF, U+2029,
 // U+FDD0, U+FDD1), in one edit. A line that would make its paragraph longer

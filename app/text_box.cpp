@@ -1,10 +1,15 @@
 #include "text_box.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QTextBlock>
@@ -13,7 +18,9 @@
 #include "application.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "memory_release.h"
 #include "text_replacement.h"
+#include "undo_budget.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -54,14 +61,93 @@ QMimeData* TTextBox::createMimeDataFromSelection() const {
 }
 
 void TTextBox::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Y redoes as Ctrl+Shift+Z does, for those used to it from Windows.
+    const bool redoKey = event->matches(QKeySequence::Redo) ||
+                         (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier);
+    if (redoKey || event->matches(QKeySequence::Undo)) {
+        if (!isReadOnly()) undoOrRedo(redoKey);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copyWithBusyCursor();
+        event->accept();
+        return;
+    }
     if (!isReadOnly() && editAtSegmentJoin(*event)) {
+        event->accept();
+        return;
+    }
+    if (!isReadOnly() && editKeepingSegmentsShort(*event)) {
         event->accept();
         return;
     }
     const QTextCursor before = textCursor();
     QPlainTextEdit::keyPressEvent(event);
     stepOverJoin(*event, before);
+    dropSelectionOfJoinsOnly();
 }
+
+bool TTextBox::editKeepingSegmentsShort(const QKeyEvent& event) {
+    QTextCursor cursor = textCursor();
+    const bool acrossParagraphs = cursor.hasSelection() && document()->findBlock(cursor.selectionStart()) !=
+                                                               document()->findBlock(cursor.selectionEnd());
+    const bool backspace = event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier);
+    const QString typed = event.text();
+    const bool typing = !typed.isEmpty() && typed.front().unicode() >= 0x20 && typed.front().unicode() != 0x7F &&
+                        !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing) {
+        // Into a full segment, or over a selection whose two ends would make
+        // one long paragraph.
+        const qsizetype kept = cursor.block().length() - 1 - (acrossParagraphs ? 0 : cursor.selectedText().size());
+        if (!acrossParagraphs && kept + typed.size() <= kLongestParagraph) return false;
+        InsertBoxText(cursor, typed);
+    } else if (acrossParagraphs && event.matches(QKeySequence::InsertParagraphSeparator)) {
+        // The toolkit's undo of its own Enter over a join turns the join into
+        // a line break.
+        cursor.beginEditBlock();
+        RemoveSelectedBoxText(cursor);
+        InsertLineBreak(cursor);
+        cursor.endEditBlock();
+    } else if (acrossParagraphs && (event.matches(QKeySequence::Cut) || event.matches(QKeySequence::Delete) || backspace)) {
+        removeSelection(event.matches(QKeySequence::Cut));
+        return true;
+    } else if (!cursor.hasSelection() && (event.matches(QKeySequence::Delete) || backspace)) {
+        // A line break whose removal would join two long lines into one
+        // paragraph; the break at a join is editAtSegmentJoin()'s.
+        const QTextBlock first = backspace ? cursor.block().previous() : cursor.block();
+        const bool atBreak = backspace ? cursor.atBlockStart() : cursor.atBlockEnd();
+        if (!atBreak || !first.isValid() || !first.next().isValid() ||
+            first.length() + first.next().length() - 2 <= kLongestParagraph) {
+            return false;
+        }
+        cursor.movePosition(backspace ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                            QTextCursor::KeepAnchor);
+        RemoveSelectedBoxText(cursor);
+    } else {
+        return false;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+namespace {
+
+// Whether the position is the end of a segment that the next one continues.
+bool BeforeJoin(const QTextCursor& at) {
+    return at.atBlockEnd() && at.block().next().isValid() && ContinuesLine(at.block().next());
+}
+
+// Whether going from `from` to `to`, one position on, crossed nothing but the
+// join of two segments.
+bool CrossedOnlyAJoin(int from, const QTextCursor& to) {
+    if (to.position() == from + 1) return to.atBlockStart() && ContinuesLine(to.block());
+    if (to.position() == from - 1) return BeforeJoin(to);
+    return false;
+}
+
+}  // namespace
 
 void TTextBox::stepOverJoin(const QKeyEvent& event, const QTextCursor& before) {
     const bool selecting =
@@ -71,12 +157,33 @@ void TTextBox::stepOverJoin(const QKeyEvent& event, const QTextCursor& before) {
         return;
     }
     QTextCursor cursor = textCursor();
-    const int moved = cursor.position() - before.position();
-    const bool crossedForward = moved == 1 && cursor.atBlockStart() && ContinuesLine(cursor.block());
-    const bool crossedBackward = moved == -1 && before.atBlockStart() && ContinuesLine(before.block());
-    if (!crossedForward && !crossedBackward) return;
-    cursor.movePosition(crossedForward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
-                        selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    int from = before.position();
+    if (!CrossedOnlyAJoin(from, cursor)) return;
+    // Moves on until it has passed a unit: an emptied segment puts two joins
+    // at one place of the text.
+    const bool forward = cursor.position() > from;
+    do {
+        from = cursor.position();
+        if (!cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                                 selecting ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor)) {
+            break;
+        }
+    } while (CrossedOnlyAJoin(from, cursor));
+    setTextCursor(cursor);
+}
+
+void TTextBox::dropSelectionOfJoinsOnly() {
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) return;
+    // Only joins between the two ends: each is the end of a segment that
+    // the next one continues.
+    QTextCursor at(document());
+    at.setPosition(cursor.selectionStart());
+    while (at.position() < cursor.selectionEnd()) {
+        if (!BeforeJoin(at)) return;
+        at.movePosition(QTextCursor::NextBlock);
+    }
+    cursor.clearSelection();
     setTextCursor(cursor);
 }
 
@@ -99,15 +206,14 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
             cursor.deletePreviousChar();
         }
         cursor.deletePreviousChar();
+        KeepParagraphShort(cursor);
         cursor.endEditBlock();
     } else if (event.matches(QKeySequence::Delete)) {
-        const auto beforeJoin = [](const QTextCursor& at) {
-            return at.atBlockEnd() && at.block().next().isValid() && ContinuesLine(at.block().next());
-        };
-        if (cursor.hasSelection() || !beforeJoin(cursor)) return false;
+        if (cursor.hasSelection() || !BeforeJoin(cursor)) return false;
         cursor.beginEditBlock();
-        while (beforeJoin(cursor)) cursor.deleteChar();
+        while (BeforeJoin(cursor)) cursor.deleteChar();
         cursor.deleteChar();
+        KeepParagraphShort(cursor);
         cursor.endEditBlock();
     } else {
         return false;
@@ -117,11 +223,61 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
     return true;
 }
 
+void TTextBox::copyWithBusyCursor() {
+    // Handing a large text to the clipboard takes as long as reading it.
+    const QTextCursor selection = textCursor();
+    const BusyCursor busy(selection.selectionEnd() - selection.selectionStart() >= BusyCursor::kUnits);
+    copy();
+}
+
+void TTextBox::undoOrRedo(bool redoing) {
+    // An undo of a conversion or a clear puts a whole text back.
+    const BusyCursor busy(std::max<qsizetype>(document()->characterCount(), UndoHistoryUnits(*document())) >=
+                          BusyCursor::kUnits);
+    if (redoing) {
+        redo();
+    } else {
+        undo();
+    }
+}
+
+void TTextBox::removeSelection(bool copyFirst) {
+    if (isReadOnly()) return;
+    if (copyFirst) copy();
+    QTextCursor cursor = textCursor();
+    RemoveSelectedBoxText(cursor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
+    QMenu* menu = createStandardContextMenu(position);
+    const auto rewire = [&](const QString& name, std::function<void()> handler) {
+        auto* action = menu->findChild<QAction*>(name);
+        if (action == nullptr) return;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, std::move(handler));
+    };
+    rewire(QStringLiteral("edit-cut"), [this] { removeSelection(true); });
+    rewire(QStringLiteral("edit-delete"), [this] { removeSelection(false); });
+    rewire(QStringLiteral("edit-copy"), [this] { copyWithBusyCursor(); });
+    rewire(QStringLiteral("edit-undo"), [this] { undoOrRedo(false); });
+    rewire(QStringLiteral("edit-redo"), [this] { undoOrRedo(true); });
+    return menu;
+}
+
+void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(CreateContextMenu(event->pos()));
+    menu->exec(event->globalPos());
+}
+
 void TTextBox::pasteInSlices(QString text) {
     wasReadOnly_ = isReadOnly();
     // Typing between two turns would land in the middle of the paste.
     setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
+    const QTextCursor range = textCursor();
+    MakeRoomInUndoHistory(*document(), range.selectionEnd() - range.selectionStart());
     paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));
     connect(paste_.get(), &TextReplacement::progressed, feedback_.get(),
             [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
@@ -131,15 +287,19 @@ void TTextBox::pasteInSlices(QString text) {
         ensureCursorVisible();
         endPaste();
     });
-    connect(feedback_.get(), &BusyFeedback::canceled, this, [this] {
-        paste_->Cancel();
-        endPaste();
-    });
+    connect(feedback_.get(), &BusyFeedback::canceled, this, &TTextBox::CancelPaste);
     paste_->Start();
+}
+
+void TTextBox::CancelPaste() {
+    if (!paste_) return;
+    paste_->Cancel();
+    endPaste();
 }
 
 void TTextBox::endPaste() {
     setReadOnly(wasReadOnly_);
+    ReleaseFreedMemorySoon();
     EndBusyFeedback(feedback_);
     // This runs inside a signal of the replacement: it goes once that returns.
     paste_.release()->deleteLater();

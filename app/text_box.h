@@ -10,7 +10,9 @@
 #include <QString>
 
 class BusyFeedback;
+class QContextMenuEvent;
 class QKeyEvent;
+class QMenu;
 class QMimeData;
 class QTextCursor;
 class TextReplacement;
@@ -26,8 +28,15 @@ public:
     explicit TTextBox(QWidget* parent = nullptr);
     ~TTextBox() override;
 
+    // The toolkit's context menu, with Cut and Delete removing a selection
+    // across a join as the keys do. The caller owns the menu.
+    QMenu* CreateContextMenu(const QPoint& position);
+
     // Whether a large paste is still going in; the box is read-only meanwhile.
     bool IsPasting() const { return paste_ != nullptr; }
+    // Stops a large paste as its Cancel does: the box keeps its text from
+    // before the paste.
+    void CancelPaste();
 
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
@@ -38,6 +47,7 @@ protected:
     // into a space and U+2028 into a line break.
     QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Enter, Backspace and Delete where the toolkit would take the join of
@@ -46,7 +56,20 @@ private:
     // Left and Right would stop twice at a join, one place of the text: at
     // the end of one segment and at the start of the next. Moves on once more
     // when the key that moved from `before` crossed one.
+    // Typing, Backspace, Delete and Cut where the toolkit would leave a
+    // paragraph longer than a segment: into a full segment, or removing a
+    // selection across a join. Returns whether it handled the key.
+    bool editKeepingSegmentsShort(const QKeyEvent& event);
     void stepOverJoin(const QKeyEvent& event, const QTextCursor& before);
+    // A selection from one side of a join to the other holds no unit of the
+    // text: it is no selection, as an empty one is not.
+    void dropSelectionOfJoinsOnly();
+    // Removes the selection (after copying it for Cut) keeping every
+    // paragraph within a segment's length.
+    void removeSelection(bool copyFirst);
+    // Undo or redo, with the busy cursor where they may take long.
+    void undoOrRedo(bool redoing);
+    void copyWithBusyCursor();
     void pasteInSlices(QString text);
     void endPaste();
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLBECK_NO_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -20,7 +20,7 @@ bool IsThreeByteCodePoint(std::uint32_t codePoint) {
     return top != 0 && top != 0xD800;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLBECK_NO_SSE2)
 constexpr std::ptrdiff_t kAsciiBlock = 16;
 
 // Widens the sixteen bytes at `p` to `o` and tells how many of them, in

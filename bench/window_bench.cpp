@@ -10,6 +10,12 @@
 //                           key and a click for 100,000 and 1,000,000 lines
 //                           and one line of 1 MB and of 10 MB, each input in
 //                           a process of its own (single runs)
+//   window_bench --memory [LINES]
+//                           memory over longer use: the peak of five Encodes
+//                           in a row of LINES lines (1,000,000 by default)
+//                           against the first one's, and the resident size
+//                           after emptying both boxes against a fresh window
+//                           holding the lines once
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -326,12 +332,59 @@ int PrintTable(const QString& program) {
     return 0;
 }
 
+double Megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+// Waits for the deferred work of the last step (a release of freed memory
+// among it) and draws.
+void Settle(TForm1& form) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    DrawNow(form);
+}
+
+int PrintMemory(std::size_t lineCount) {
+    constexpr int kEncodes = 5;
+    QGuiApplication::clipboard()->setText(JoinedText(bench::MixedLines(lineCount)));
+    TForm1 form;
+    form.show();
+    DrawNow(form);
+    form.Memo1->selectAll();
+    form.Memo1->paste();
+    while (form.IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QGuiApplication::clipboard()->clear();
+    Settle(form);
+    const std::size_t fresh = bench::ResidentBytes();
+    std::printf("%zu lines; resident with the lines pasted once: %.0f MB\n", lineCount, Megabytes(fresh));
+
+    double firstPeak = 0;
+    for (int i = 1; i <= kEncodes; ++i) {
+        bench::ResetPeakResident();
+        ClickAndWait(form, &TForm1::Button3Click);
+        Settle(form);
+        const double peak = Megabytes(bench::PeakResidentBytes());
+        if (i == 1) firstPeak = peak;
+        std::printf("Encode %d: peak %.0f MB (%.2fx the first), resident after %.0f MB\n", i, peak, peak / firstPeak,
+                    Megabytes(bench::ResidentBytes()));
+        std::fflush(stdout);
+    }
+    form.Memo1DblClick();
+    form.Memo2->selectAll();
+    SendKey(*form.Memo2, Qt::Key_Delete, QString());
+    Settle(form);
+    const std::size_t emptied = bench::ResidentBytes();
+    std::printf("both boxes emptied: resident %.0f MB (%.2fx the fresh window's)\n", Megabytes(emptied),
+                static_cast<double>(emptied) / fresh);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     TApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--ratio") == 0) return PrintRatios();
+    if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) {
+        return PrintMemory(argc == 3 ? static_cast<std::size_t>(std::atol(argv[2])) : 1000000);
+    }
     if (argc == 2 && std::strcmp(argv[1], "--table") == 0) return PrintTable(QCoreApplication::applicationFilePath());
     if (argc == 3 && std::strcmp(argv[1], "--row") == 0) {
         const auto index = static_cast<std::size_t>(std::atoi(argv[2]));

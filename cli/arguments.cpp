@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "options.h"
+
 namespace cli {
 namespace {
 
@@ -10,15 +12,6 @@ constexpr int kMaxThreads = 1024;
 constexpr std::string_view kOutputTwice = "-o/--output may be given only once";
 
 ParsedArguments Error(std::string message) { return {std::nullopt, std::move(message)}; }
-
-// "--name=value" gives value; "--name" takes the next argument.
-std::optional<std::string> TakeValue(std::string_view arg, std::string_view name, int argc,
-                                     const char* const* argv, int& i) {
-    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
-        return std::string(arg.substr(name.size() + 1));
-    if (arg != name || i + 1 >= argc) return std::nullopt;
-    return std::string(argv[++i]);
-}
 
 std::string Normalized(std::string_view word) {
     while (word.starts_with('-')) word.remove_prefix(1);
@@ -57,8 +50,9 @@ std::optional<std::string_view> Suggestion(std::string_view word) {
 }
 
 bool IsConversionOption(std::string_view arg) {
-    for (const std::string_view option : {"-o", "--output", "--threads", "-q", "--quiet", "--backslash"}) {
-        if (arg.starts_with(option)) return true;
+    for (const OptionSpec& option : kOptions) {
+        if (arg.starts_with(option.longName) || (!option.shortName.empty() && arg.starts_with(option.shortName)))
+            return true;
     }
     return false;
 }
@@ -112,30 +106,49 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
             invocation.inputs.emplace_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            invocation.action = Invocation::Action::CommandHelp;
-        } else if (arg == "--backslash" && invocation.direction == Direction::Encode) {
-            invocation.mode = conversion::EscapeMode::Backslash;
-        } else if (arg == "--quiet" || arg == "-q") {
-            invocation.quiet = true;
-        } else if (arg == "-o" || arg == "--output" || arg.starts_with("--output=")) {
-            auto value = TakeValue(arg, arg == "-o" ? "-o" : "--output", argc, argv, i);
-            if (!value || value->empty()) return Error("option '" + std::string(arg) + "' needs a file name");
-            if (invocation.output) return Error(std::string(kOutputTwice));
-            invocation.output = std::move(*value);
-        } else if (arg.starts_with("-o")) {
-            if (invocation.output) return Error(std::string(kOutputTwice));
-            invocation.output = std::string(arg.substr(2));
-        } else if (arg == "--threads" || arg.starts_with("--threads=")) {
-            const auto value = TakeValue(arg, "--threads", argc, argv, i);
-            const auto threads = value ? ParseThreads(*value) : std::nullopt;
-            if (!threads)
-                return Error("--threads needs a number from 1 to " + std::to_string(kMaxThreads));
-            invocation.threads = *threads;
-        } else {
+            continue;
+        }
+        // "--name=value" and "-oVALUE" carry their value; otherwise an
+        // option with a value takes the next argument.
+        std::string_view name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
+            name = arg.substr(0, equals);
+            value = std::string(arg.substr(equals + 1));
+        } else if (!arg.starts_with("--") && arg.size() > 2) {
+            name = arg.substr(0, 2);
+            value = std::string(arg.substr(2));
+        }
+        const OptionSpec* option = FindOption(name);
+        if (option == nullptr || (option->encodeOnly && invocation.direction != Direction::Encode) ||
+            (value && option->valueName.empty()))
             return Error("unknown option '" + std::string(arg) + "' for " + std::string(command));
+        if (!option->valueName.empty() && !value && i + 1 < argc) value = std::string(argv[++i]);
+        switch (option->id) {
+            case OptionId::Help:
+                invocation.action = Invocation::Action::CommandHelp;
+                break;
+            case OptionId::Backslash:
+                invocation.mode = conversion::EscapeMode::Backslash;
+                break;
+            case OptionId::Quiet:
+                invocation.quiet = true;
+                break;
+            case OptionId::Output:
+                if (!value || value->empty()) return Error("option '" + std::string(arg) + "' needs a file name");
+                if (invocation.output) return Error(std::string(kOutputTwice));
+                invocation.output = std::move(*value);
+                break;
+            case OptionId::Threads: {
+                const auto threads = value ? ParseThreads(*value) : std::nullopt;
+                if (!threads) return Error("--threads needs a number from 1 to " + std::to_string(kMaxThreads));
+                invocation.threads = *threads;
+                break;
+            }
         }
     }
     if (invocation.inputs.empty()) invocation.inputs.emplace_back("-");

@@ -126,7 +126,7 @@ int RunCommandLine(int argc, const char* const* argv) {
         case Invocation::Action::ProgramHelp:
             return Print(kProgramHelp);
         case Invocation::Action::CommandHelp:
-            return Print(invocation.direction == Direction::Encode ? kEncodeHelp : kDecodeHelp);
+            return Print(invocation.direction == Direction::Encode ? EncodeHelp() : DecodeHelp());
         case Invocation::Action::Convert:
             break;
     }

@@ -1,5 +1,7 @@
 #include "help_text.h"
 
+#include "options.h"
+
 // Parts that the help texts share.
 #define QUILLBECK_TEXT_RULES                                                                     \
     "Text is UTF-8. LF ends a line, and so does CR LF, whose output line ends\n"                  \
@@ -17,13 +19,6 @@
     "U+2029, the command line breaks them only at LF: any other CR stays in\n"                     \
     "its line (which is then no valid string body). U+2028 stays in its line\n"                   \
     "in both.\n"
-
-#define QUILLBECK_COMMON_OPTIONS                                                                 \
-    "  -o, --output OUT  write to OUT (or the file it links to), replaced only\n"                 \
-    "                    when all went well; owner and mode are kept\n"                        \
-    "      --threads N   convert on N threads (default: one per core)\n"                           \
-    "  -q, --quiet       no warnings about lines that gave an empty line\n"                        \
-    "  -h, --help        show this help\n"
 
 #define QUILLBECK_EXIT_STATUS                                                                    \
     "Exit status: 0 success (also with the warning), 1 invalid UTF-8, a decoded\n"                \
@@ -50,25 +45,29 @@ const std::string_view kProgramHelp =
     "\n"
     "See 'quillbeck encode --help', 'quillbeck decode --help' and quillbeck(1).\n";
 
-const std::string_view kEncodeHelp =
-    "Usage: quillbeck encode [--backslash] [-o OUT] [--threads N] [--quiet] [FILE...]\n"
-    "\n"
-    "Writes every line as JavaScript's escape() gives it: %u4E2D, %20 and so on.\n"
-    "\n"
-    "      --backslash   write \\ in place of every % (\\u4E2D, \\20)\n" QUILLBECK_COMMON_OPTIONS
-    "\n" QUILLBECK_TEXT_RULES "\n" QUILLBECK_EXIT_STATUS
-    "\n"
-    "Example: quillbeck encode -o notes.escaped notes.txt\n";
+std::string EncodeHelp() {
+    return "Usage: quillbeck encode [--backslash] [-o OUT] [--threads N] [--quiet] [FILE...]\n"
+           "\n"
+           "Writes every line as JavaScript's escape() gives it: %u4E2D, %20 and so on.\n"
+           "\n" +
+           OptionHelpLines(true) +
+           "\n" QUILLBECK_TEXT_RULES "\n" QUILLBECK_EXIT_STATUS
+           "\n"
+           "Example: quillbeck encode -o notes.escaped notes.txt\n";
+}
 
-const std::string_view kDecodeHelp =
-    "Usage: quillbeck decode [-o OUT] [--threads N] [--quiet] [FILE...]\n"
-    "\n"
-    "Writes every line as JavaScript's unescape() gives it: %u4E2D becomes 中.\n"
-    "Backslash groups are read as string escapes first (\\u4E2D is 中). A result\n"
-    "that holds a line break (%0A) is written as it is, as several lines; a\n"
-    "result with a lone surrogate (%uD800), which UTF-8 cannot hold, is an error.\n"
-    "\n" QUILLBECK_COMMON_OPTIONS "\n" QUILLBECK_TEXT_RULES "\n" QUILLBECK_EXIT_STATUS
-    "\n"
-    "Example: quillbeck decode -o notes.txt notes.escaped\n";
+std::string DecodeHelp() {
+    return "Usage: quillbeck decode [-o OUT] [--threads N] [--quiet] [FILE...]\n"
+           "\n"
+           "Writes every line as JavaScript's unescape() gives it: %u4E2D becomes 中.\n"
+           "Backslash groups are read as string escapes first (\\u4E2D is 中). A result\n"
+           "that holds a line break (%0A) is written as it is, as several lines; a\n"
+           "result with a lone surrogate (%uD800), which UTF-8 cannot hold, is an error.\n"
+           "\n" +
+           OptionHelpLines(false) +
+           "\n" QUILLBECK_TEXT_RULES "\n" QUILLBECK_EXIT_STATUS
+           "\n"
+           "Example: quillbeck decode -o notes.txt notes.escaped\n";
+}
 
 }  // namespace cli

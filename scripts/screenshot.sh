@@ -24,10 +24,10 @@ export DISPLAY=$display
 
 # The caption is the title directly followed by the version, which the
 # program itself names.
-version=$("$build/app/quillbeck" --version | cut -d" " -f2)
+version=$("$build/program/quillbeck" --version | cut -d" " -f2)
 title="Quillbeck$version"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-"$build/app/quillbeck" &
+"$build/program/quillbeck" &
 app=$!
 
 window=

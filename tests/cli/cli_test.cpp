@@ -54,6 +54,31 @@ protected:
         setup.workingDirectory = folder_;
         return RunProgram(kProgram, args, setup);
     }
+    // Starts the program in the folder with its standard input a pipe that
+    // stays open, writes `firstInput` and waits until the temporary file is
+    // there (two names in the folder that held one), so the run is under way.
+    pid_t StartWaitingForInput(const std::vector<std::string>& args, const std::string& firstInput, int& inputFd) {
+        int input[2];
+        EXPECT_EQ(::pipe(input), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(input[0], 0);
+            ::close(input[1]);
+            if (::chdir(folder_.c_str()) != 0) ::_exit(127);
+            std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(kProgram.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        inputFd = input[1];
+        const std::size_t before = FilesInFolder().size();
+        EXPECT_EQ(::write(inputFd, firstInput.data(), firstInput.size()), static_cast<ssize_t>(firstInput.size()));
+        for (int tries = 0; tries < 1000 && FilesInFolder().size() == before; ++tries) ::usleep(10000);
+        EXPECT_EQ(FilesInFolder().size(), before + 1);
+        return child;
+    }
     std::vector<std::string> FilesInFolder() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
@@ -98,6 +123,9 @@ const Row kRows[] = {
     {"decode_both_forms", {"decode"}, {}, "%u4E2D%20\n\\u6587\\41\n", "\xE4\xB8\xAD \n\xE6\x96\x87!\n", 0, ""},
     {"decode_line_break_written_as_is", {"decode"}, {}, "a%0D%0Ab\n", "a\r\nb\n", 0, ""},
     {"decode_supplementary_pair", {"decode"}, {}, "%uD83D%uDE00\n", "\xF0\x9F\x98\x80\n", 0, ""},
+    // Where UTF-8 takes one byte more.
+    {"decode_utf8_length_edges", {"decode"}, {}, "%7F%80%u07FF%u0800%uFFFF\n",
+     "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\n", 0, ""},
     // Several inputs, one after another, with their own line numbers.
     {"several_files", {"encode", "a.txt", "b.txt"}, {{"a.txt", "1 2\n"}, {"b.txt", "3 4"}}, "", "1%202\n3%204", 0,
      ""},
@@ -185,6 +213,23 @@ const Row kRows[] = {
     {"long_line_crlf_then_short", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\r\nb c", 
      Repeat("%u4E2D", 100'000) + "\r\nb%20c", 0, ""},
     {"long_line_escapes", {"decode"}, {}, Repeat("\\x41%42", 50'000) + "\n", Repeat("AB", 50'000) + "\n", 0, ""},
+    // The edges of the surrogate ranges, and pairs that are not pairs.
+    {"decode_around_surrogates", {"decode"}, {}, "%uD7FF%uE000\n%uDBFF%uDFFF\n%uD800%uDC00\n",
+     "\xED\x9F\xBF\xEE\x80\x80\n\xF4\x8F\xBF\xBF\n\xF0\x90\x80\x80\n", 0, ""},
+    {"decoded_lone_last_high", {"decode"}, {}, "%uDBFF\n", "", 1, "lone surrogate U+DBFF,"},
+    {"decoded_lone_last_low", {"decode"}, {}, "x%uDFFF\n", "", 1, "lone surrogate U+DFFF,"},
+    {"decoded_high_before_letter", {"decode"}, {}, "%uD800A\n", "", 1, "lone surrogate U+D800,"},
+    {"decoded_high_before_private_use", {"decode"}, {}, "%uDBFF%uE000\n", "", 1, "lone surrogate U+DBFF,"},
+    {"decoded_high_at_end_after_pair", {"decode"}, {}, "%uD83D%uDE00%uD83D\n", "", 1, "lone surrogate U+D83D,"},
+    {"decoded_two_lows", {"decode"}, {}, "ok\n%uD800%uDC00%uDC00\n", "ok\n", 1, "-:2: decoding gives the lone surrogate U+DC00,"},
+    // A CR stays in its line unless an LF follows it.
+    {"cr_before_crlf", {"encode"}, {}, "a\r\r\nb\n", "\r\nb\n", 0, "-:1"},
+    {"cr_at_the_very_end", {"encode"}, {}, "b\na\r", "b\n", 0, "-:2"},
+    {"decoded_cr_before_crlf", {"decode"}, {}, "%0D\r\n", "\r\r\n", 0, ""},
+    // A failure in the first chunk stops the run: chunks already read
+    // after it are not written.
+    {"failure_before_many_chunks", {"encode", "--threads", "2", "big"}, {{"big", "ok\n\xFF\n" + Repeat("line of text\n", 60000)}},
+     "", "ok\n", 1, "quillbeck: big:2: invalid UTF-8 at byte 0\n"},
     // Wrong usage and unreadable inputs: status 2.
     {"unknown_option", {"encode", "--frobnicate"}, {}, "", "", 2,
      "quillbeck: unknown option '--frobnicate' for encode\nTry 'quillbeck --help'.\n"},
@@ -308,26 +353,12 @@ TEST_P(EndingSignalTest, LeavesOutputAsItWas) {
     if (signal == SIGSEGV) GTEST_SKIP() << "AddressSanitizer handles SIGSEGV";
 #endif
     WriteFile(folder_ / "out.txt", "before");
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(input[0], 0);
-        ::close(input[1]);
-        if (::chdir(folder_.c_str()) != 0) ::_exit(127);
-        ::execl(kProgram.c_str(), kProgram.c_str(), "encode", "-o", "out.txt", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    // The input stays open, so the run is still going once its temporary
-    // file is there.
-    ASSERT_EQ(::write(input[1], "a b\n", 4), 4);
-    for (int tries = 0; tries < 1000 && FilesInFolder().size() < 2; ++tries) ::usleep(10000);
-    EXPECT_EQ(FilesInFolder().size(), 2u);
+    int input = -1;
+    const pid_t child = StartWaitingForInput({"encode", "-o", "out.txt"}, "a b\n", input);
     ::kill(child, signal);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ::close(input[1]);
+    ::close(input);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"out.txt"}));
     EXPECT_EQ(ReadFile(folder_ / "out.txt"), "before");
@@ -557,6 +588,9 @@ const OutputRow kOutputRows[] = {
      }},
     {"longest_utf8_name", [](const fs::path&) {}, {"encode", "-o", LongUtf8Name()}, 0, "",
      [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{LongUtf8Name()})); }},
+    // A name of bytes that are no UTF-8 at all: cut back to nothing.
+    {"longest_name_of_stray_bytes", [](const fs::path&) {}, {"encode", "-o", std::string(255, '\x80')}, 0, "",
+     [](const fs::path& f) { EXPECT_EQ(ReadFile(f / std::string(255, '\x80')), kConverted); }},
     {"name_past_the_limit", [](const fs::path&) {}, {"encode", "-o", kLongName + "n"}, 1, "File name too long",
      [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{})); }},
 };
@@ -584,17 +618,74 @@ TEST_P(OutputFileTest, WritesWhereOutPoints) {
 INSTANTIATE_TEST_SUITE_P(Rows, OutputFileTest, ::testing::ValuesIn(kOutputRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// `quillbeck encode -o res.txt < in > res.txt`: the shell has opened the
-// file already; replacing it would leave the shell's file empty.
+// `quillbeck encode -o res.txt in >> res.txt`: the shell has opened the
+// file already, so the output goes through that descriptor (here after
+// what the file held) into the same file, not into a new one.
 TEST_F(CommandLineTest, OutputFileThatIsStandardOutput) {
     WriteFile(folder_ / "in.txt", "a b\n");
+    WriteFile(folder_ / "res.txt", "old\n");
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((folder_ / "res.txt").c_str(), &before), 0);
     ProgramSetup setup;
     setup.workingDirectory = folder_;
     const ProgramRun run =
-        RunProgram("/bin/sh", {"-c", "\"$0\" encode -o res.txt in.txt > res.txt", kProgram}, setup);
+        RunProgram("/bin/sh", {"-c", "\"$0\" encode -o res.txt in.txt >> res.txt", kProgram}, setup);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(ReadFile(folder_ / "res.txt"), kConverted);
+    EXPECT_EQ(ReadFile(folder_ / "res.txt"), "old\n" + kConverted);
+    ASSERT_EQ(::stat((folder_ / "res.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"in.txt", "res.txt"}));
+}
+
+// The temporary name of a long OUT is cut to the name limit at a
+// character's start, as it shows while the run waits for input.
+TEST_F(CommandLineTest, TemporaryNameCutAtACharacter) {
+    const std::string name = "n" + Repeat("\xE4\xB8\xAD", 84);  // 253 bytes
+    int input = -1;
+    const pid_t child = StartWaitingForInput({"encode", "-o", name}, "a b\n", input);
+    const std::vector<std::string> names = FilesInFolder();
+    ASSERT_EQ(names.size(), 1u);
+    // 255 bytes at most: a dot, the name's first 235 bytes (a character
+    // would be cut at 237), ".quillbeck-" and six random characters.
+    EXPECT_EQ(names[0].size(), 1 + 235 + 17u);
+    EXPECT_EQ(names[0].substr(0, 1 + 235 + 11), "." + name.substr(0, 235) + ".quillbeck-");
+    ::close(input);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{name}));
+    EXPECT_EQ(ReadFile(folder_ / name), kConverted);
+}
+
+// OUT replaced by a folder while the run goes on: the rename at the end
+// fails, which is said, and the temporary file goes.
+TEST_F(CommandLineTest, FailedRenameIsAnError) {
+    WriteFile(folder_ / "out.txt", "before");
+    int input = -1;
+    ProgramRun run;
+    {
+        // The program's messages go to a file in the folder above.
+        const fs::path err = folder_.string() + ".err";
+        const int saved = ::dup(2);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(errFd, 2);
+        const pid_t child = StartWaitingForInput({"encode", "-o", "out.txt"}, "a b\n", input);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::close(errFd);
+        fs::remove(folder_ / "out.txt");
+        fs::create_directory(folder_ / "out.txt");
+        ::close(input);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.err = ReadFile(err);
+        fs::remove(err);
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "quillbeck: out.txt: Is a directory\n");
+    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"out.txt"}));
+    EXPECT_TRUE(fs::is_directory(folder_ / "out.txt"));
 }
 
 TEST_F(CommandLineTest, OwnerAndGroupKeptForRoot) {
@@ -831,6 +922,8 @@ struct ExceptionRow {
     const char* kind;  // what the preloaded allocator throws
     std::string err;
 };
+
+void PrintTo(const ExceptionRow& row, std::ostream* os) { *os << row.kind; }
 
 class ExceptionTest : public CommandLineTest, public ::testing::WithParamInterface<ExceptionRow> {};
 

@@ -260,6 +260,11 @@ void HabitsTest::accessibleTexts_data() {
     QTest::newRow("Decode") << "Button6" << "解密" << "原文";
     QTest::newRow("percent mode") << "RadioButton1" << "百分号模式" << "%u4E2D";
     QTest::newRow("backslash mode") << "RadioButton2" << "反斜杠模式" << "\\u4E2D";
+    QTest::newRow("upper group") << "GroupBox1" << "原文区" << "原文";
+    QTest::newRow("lower group") << "GroupBox2" << "密文区" << "加密";
+    QTest::newRow("lookup site") << "Button4" << "Lumiqa" << "浏览器";
+    QTest::newRow("update page") << "Button2" << "软件更新" << "更新";
+    QTest::newRow("exit") << "Button1" << "退出" << "关闭";
 }
 
 // What a screen reader gets through the accessibility interface: a name

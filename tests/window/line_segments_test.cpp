@@ -2,10 +2,15 @@
 // in, and whatever is typed, copied or undone, the box's text stays exactly
 // the text a plain document would hold, and no paragraph grows long.
 #include <algorithm>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAction>
+#include <QKeyCombination>
+#include <QMenu>
 #include <QKeySequence>
+#include <QStringList>
 #include <QPlainTextDocumentLayout>
 #include <QTest>
 #include <QTextBlock>
@@ -71,6 +76,8 @@ private slots:
     void arrowsStepOverAJoin();
     void copyGivesTheExactUnits_data();
     void copyGivesTheExactUnits();
+    void keySequencesEditLikeAShortLine_data();
+    void keySequencesEditLikeAShortLine();
 };
 
 // Inserted into a document holding `before`, replacing the units from `at`
@@ -91,6 +98,10 @@ void LineSegmentsTest::insertedTextIsThePlainDocumentsText_data() {
         << QString() << qsizetype{0} << qsizetype{0}
         << QStringLiteral("a\r\n") + Line(kLimit + 3) + QStringLiteral("\r\n\rb") + QChar(QChar::ParagraphSeparator) +
                Line(2 * kLimit) + QChar(0xFDD0) + Line(kLimit + 1, QChar(0x4E2D)) + QStringLiteral("\n");
+    QTest::newRow("line one unit too long after LF") << QString() << qsizetype{0} << qsizetype{0}
+                                                     << QStringLiteral("a\n") + Line(kLimit + 1);
+    QTest::newRow("line one unit too long after CR LF") << QString() << qsizetype{0} << qsizetype{0}
+                                                        << QStringLiteral("a\r\n") + Line(kLimit + 1);
     QTest::newRow("lines into the middle of a segment")
         << kTwoSegments << kJoin + 5 << qsizetype{0} << QStringLiteral("x\ny\r\nz\n");
     QTest::newRow("long line into the middle of a segment")
@@ -123,9 +134,7 @@ void LineSegmentsTest::insertedTextIsThePlainDocumentsText() {
 
     const QString expected = QTextDocument(Replaced(before, at, replacing, text)).toRawText();
     QCOMPARE(BoxRawText(document), expected);
-    // A paragraph holds at most a segment, plus the rest of the one the
-    // text went into.
-    QVERIFY(LongestParagraph(document) <= 2 * kLimit);
+    QVERIFY(LongestParagraph(document) <= kLimit);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (!ContinuesLine(block) || block.text().isEmpty()) continue;
         QVERIFY2(!block.text().front().isLowSurrogate(), "a surrogate pair split between two segments");
@@ -229,7 +238,13 @@ void LineSegmentsTest::keysAtAJoinEditTheText() {
         case Key::Delete: QTest::keyClick(&box, Qt::Key_Delete); break;
         case Key::Enter: QTest::keyClick(&box, Qt::Key_Return); break;
         case Key::TypeOverSelection: QTest::keyClick(&box, Qt::Key_X); break;
-        case Key::CutSelection: box.cut(); break;
+        case Key::CutSelection: {
+            const std::unique_ptr<QMenu> menu(box.CreateContextMenu({}));
+            auto* cut = menu->findChild<QAction*>(QStringLiteral("edit-cut"));
+            QVERIFY(cut);
+            cut->trigger();
+            break;
+        }
         case Key::DeleteTypeThenEnter:
             QTest::keyClick(&box, Qt::Key_Delete);
             QTest::keyClick(&box, Qt::Key_X);
@@ -242,7 +257,8 @@ void LineSegmentsTest::keysAtAJoinEditTheText() {
             break;
     }
     QCOMPARE(RawBoxText(&box), after);
-    QVERIFY(LongestParagraph(*box.document()) <= 2 * kLimit);
+    QVERIFY(LongestParagraph(*box.document()) <= kLimit);
+    if (key == Key::CutSelection) QCOMPARE(QGuiApplication::clipboard()->text(), kTwoSegments.sliced(at, selected));
 
     // Delete, typing and Enter are three undo steps, as anywhere.
     for (int step = key == Key::DeleteTypeThenEnter ? 3 : 1; step > 0; --step) box.undo();
@@ -314,6 +330,104 @@ void LineSegmentsTest::copyGivesTheExactUnits() {
     box.setTextCursor(selection);
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), text.sliced(from, to - from));
+}
+
+// Key sequences that once left a long line other than a short line would be:
+// split by an undo, a selection of only a join, a key lost after an emptied
+// segment, a paragraph grown past a segment. Each token is a key sequence,
+// "type:TEXT", "paste:N" (N units of 'p' from the clipboard), or "at:N" and
+// "select:N", a click and a Shift+click before unit N ("select:N<": at the
+// end of the segment before, where N is where two segments join).
+void LineSegmentsTest::keySequencesEditLikeAShortLine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("clipboard");
+    const QString keep = QStringLiteral("kept");
+    const QString longLine = Line(kLimit + 1) + u'\n';
+    QTest::newRow("undo of Enter over everything") << longLine << QStringList{"Ctrl+A", "Return", "Ctrl+Z"} << longLine
+                                                   << keep;
+    QTest::newRow("undo of Enter over a join") << Line(2 * kLimit + 5)
+                                               << QStringList{"Ctrl+End", "Shift+Left", "Shift+Left", "Return",
+                                                              "Ctrl+Z"}
+                                               << Line(2 * kLimit + 5) << keep;
+    const QStringList joinOnly{"Ctrl+End", "Left", "Shift+Left", "Shift+Right"};
+    QTest::newRow("Backspace after a selection of a join") << Line(kLimit + 1) << joinOnly + QStringList{"Backspace"}
+                                                           << Line(kLimit) << keep;
+    QTest::newRow("Delete after a selection of a join") << Line(kLimit + 1) << joinOnly + QStringList{"Delete"}
+                                                        << Line(kLimit) << keep;
+    QTest::newRow("copy of a selection of a join") << Line(kLimit + 1) << joinOnly + QStringList{"Ctrl+C"}
+                                                   << Line(kLimit + 1) << keep;
+    QTest::newRow("cut of a selection of a join") << Line(kLimit + 1) << joinOnly + QStringList{"Ctrl+X"}
+                                                  << Line(kLimit + 1) << keep;
+    QString digits(2 * kLimit + 3, Qt::Uninitialized);
+    for (qsizetype i = 0; i < digits.size(); ++i) digits[i] = QChar(static_cast<char16_t>(u'0' + i % 10));
+    const qsizetype at = digits.size() - 4;
+    QTest::newRow("arrows after an emptied segment")
+        << digits
+        << QStringList{"Ctrl+End", "Left", "Left", "Left", "Left", "type:x", "type:y", "Backspace", "Delete", "Left",
+                       "Right", "Right", "type:Q"}
+        << digits.left(at) + u'x' + digits[at + 1] + u'Q' + digits.mid(at + 2) << keep;
+    QTest::newRow("paste at the start of a full line") << Line(kLimit) << QStringList{"Ctrl+Home", "paste:49999"}
+                                                       << QString(kLimit - 1, u'p') + Line(kLimit) << QString(kLimit - 1, u'p');
+    QTest::newRow("pastes into the middle of a line")
+        << Line(kLimit) << QStringList{"Ctrl+Home", "Right", "paste:30000", "paste:30000", "paste:30000"}
+        << u'a' + QString(90000, u'p') + Line(kLimit - 1) << QString(30000, u'p');
+    QTest::newRow("Ctrl+Y redoes") << Line(kLimit + 1) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "Ctrl+Y"}
+                                   << Line(kLimit + 1) + u'x' << keep;
+    QTest::newRow("typing into a full segment") << Line(kLimit) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "type:y"}
+                                                << Line(kLimit) + u'y' << keep;
+    QTest::newRow("Delete of a line break between long lines")
+        << Line(kLimit - 5) + u'\n' + Line(kLimit) << QStringList{"at:49995", "Delete"} << Line(2 * kLimit - 5)
+        << keep;
+    QTest::newRow("Backspace of a line break between long lines")
+        << Line(kLimit) + u'\n' + Line(kLimit) << QStringList{"at:50001", "Backspace"} << Line(2 * kLimit)
+        << keep;
+    QTest::newRow("typing over a selection across a join")
+        << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "type:z"}
+        << Line(40000) + u'z' + Line(40000) << keep;
+    QTest::newRow("Delete of a selection across a join") << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "Delete"}
+                                                         << Line(80000) << keep;
+    QTest::newRow("Delete of a selection that ends at a join")
+        << Line(2 * kLimit) << QStringList{"at:49990", "select:50000<", "Delete"} << Line(2 * kLimit - 10) << keep;
+    QTest::newRow("cut across a join") << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "Ctrl+X"}
+                                       << Line(80000) << Line(20000);
+}
+
+void LineSegmentsTest::keySequencesEditLikeAShortLine() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, after);
+    QFETCH(QString, clipboard);
+    TTextBox box;
+    PasteIntoBox(&box, text);
+    box.document()->clearUndoRedoStacks();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    for (const QString& key : keys) {
+        if (key.startsWith(QLatin1String("type:"))) {
+            QTest::keyClicks(&box, key.mid(5));
+        } else if (key.startsWith(QLatin1String("at:")) || key.startsWith(QLatin1String("select:"))) {
+            QTextCursor cursor = box.textCursor();
+            const bool select = key.startsWith(QLatin1String("select:"));
+            const bool endOfSegment = key.endsWith(u'<');
+            const QString unit = key.section(u':', 1).remove(u'<');
+            cursor.setPosition(PositionOfUnit(*box.document(), unit.toLongLong()) - (endOfSegment ? 1 : 0),
+                               select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            box.setTextCursor(cursor);
+        } else if (key.startsWith(QLatin1String("paste:"))) {
+            QGuiApplication::clipboard()->setText(QString(key.mid(6).toLongLong(), u'p'));
+            QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            const QKeyCombination combination = QKeySequence::fromString(key)[0];
+            QTest::keyClick(&box, combination.key(), combination.keyboardModifiers());
+        }
+        QVERIFY2(LongestParagraph(*box.document()) <= kLimit, qPrintable(key));
+        box.document()->setModified(false);  // every key an undo step of its own
+    }
+    QCOMPARE(RawBoxText(&box), after);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    while (box.document()->isUndoAvailable()) box.undo();
+    QCOMPARE(RawBoxText(&box), text);
 }
 
 QTEST_MAIN(LineSegmentsTest)

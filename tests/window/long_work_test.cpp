@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,7 +25,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringList>
+#include <QList>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "Unit1.h"
@@ -30,7 +36,9 @@
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
+#include "busy_feedback.h"
 #include "text_replacement.h"
+#include "undo_budget.h"
 
 using Lines = std::vector<std::u16string>;
 
@@ -69,11 +77,15 @@ protected:
 
 enum class Edit { DoubleClickMemo1, Encode, Decode };
 enum class UndoBy { CtrlZ, ContextMenu };
+enum class CloseBy { ExitButton, TitleBar };
+enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(UndoBy)
+Q_DECLARE_METATYPE(CloseBy)
+Q_DECLARE_METATYPE(Wait)
 
 class LongWorkTest : public QObject {
     Q_OBJECT
@@ -94,10 +106,18 @@ private slots:
     void largePasteMatchesTheToolkitsPaste();
     void pieceBoundariesKeepTheText_data();
     void pieceBoundariesKeepTheText();
+    void replacementOverSeveralTurnsFinishesOnce();
+    void cancelTakesBackOnlyTheReplacement();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
     void closingDuringLongWork_data();
     void closingDuringLongWork();
+    void closingCancelsAndClosesAtOnce_data();
+    void undoHistoryStaysWithinItsBudget_data();
+    void longWorkOnTheWindowsThreadShowsTheBusyCursor_data();
+    void longWorkOnTheWindowsThreadShowsTheBusyCursor();
+    void undoHistoryStaysWithinItsBudget();
+    void closingCancelsAndClosesAtOnce();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
@@ -213,7 +233,8 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
         return dialog && dialog->isVisible();
     }));
     QCOMPARE(dialog->labelText(), label);
-    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    // The window still takes its close button while the dialog shows.
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
     QCOMPARE(dialog->font(), form_->font());
     auto* cancel = dialog->findChild<QPushButton*>();
     QVERIFY(cancel);
@@ -402,13 +423,59 @@ void LongWorkTest::pieceBoundariesKeepTheText() {
         range.setPosition(1);
         range.setPosition(4, QTextCursor::KeepAnchor);
         TextReplacement replacement(range, text, pieceUnits, largestRemovedFirst);
+        QSignalSpy finished(&replacement, &TextReplacement::finished);
         replacement.Start();
         QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
+        // Once, and nothing is written after it.
+        QTest::qWait(20);
+        QCOMPARE(finished.size(), 1);
         QCOMPARE(inPieces.toRawText(), whole.toRawText());
         QCOMPARE(replacement.EndCursor().position(), wholeCursor.position());
         inPieces.undo();
         QCOMPARE(inPieces.toRawText(), QTextDocument(kTrickyText).toRawText());
     }
+}
+
+// A replacement over several turns ends with one finished(), and writes
+// nothing more after it.
+void LongWorkTest::replacementOverSeveralTurnsFinishesOnce() {
+    QTextDocument document;
+    QTextCursor range(&document);
+    // A piece a unit: several turns' work.
+    const QString text(200000, u'x');
+    TextReplacement replacement(range, text, 1);
+    QSignalSpy finished(&replacement, &TextReplacement::finished);
+    QSignalSpy progressed(&replacement, &TextReplacement::progressed);
+    replacement.Start();
+    QVERIFY(!replacement.IsFinished());
+    QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }));
+    const qsizetype progressReports = progressed.size();
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(progressed.size(), progressReports);
+    QCOMPARE(BoxRawText(document), text);
+}
+
+// Cancel takes back what the replacement wrote, once: a second Cancel leaves
+// the edits from before it alone.
+void LongWorkTest::cancelTakesBackOnlyTheReplacement() {
+    QTextDocument document(kTrickyText);
+    QTextCursor earlier(&document);
+    earlier.insertText(QStringLiteral("earlier edit "));
+    const QString before = document.toRawText();
+    QTextCursor range(&document);
+    range.setPosition(2);
+    // A piece a unit: far more than one turn's work.
+    TextReplacement replacement(range, QString(1 << 20, u'x'), 1);
+    replacement.Start();
+    QVERIFY(!replacement.IsFinished());
+    replacement.Cancel();
+    QVERIFY(replacement.IsFinished());
+    QCOMPARE(document.toRawText(), before);
+    replacement.Cancel();
+    QCOMPARE(document.toRawText(), before);
+    QTest::qWait(20);
+    QCOMPARE(document.toRawText(), before);
 }
 
 void LongWorkTest::conversionErrorShownInErrorBox_data() {
@@ -498,6 +565,140 @@ void LongWorkTest::closingDuringLongWork() {
     QVERIFY(!QApplication::overrideCursor());
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.cbegin(), windows.cend(), [](QWidget* widget) { return widget->isVisible(); }));
+}
+
+void LongWorkTest::closingCancelsAndClosesAtOnce_data() {
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<CloseBy>("closeBy");
+    QTest::newRow("Encode, 退出") << false << CloseBy::ExitButton;
+    QTest::newRow("Encode, title bar") << false << CloseBy::TitleBar;
+    QTest::newRow("paste, 退出") << true << CloseBy::ExitButton;
+    QTest::newRow("paste, title bar") << true << CloseBy::TitleBar;
+}
+
+// With the progress dialog up, 退出 and the title bar's close button close
+// the window at once; the run is canceled as by Cancel, the box keeping its
+// text.
+void LongWorkTest::closingCancelsAndClosesAtOnce() {
+    QFETCH(bool, paste);
+    QFETCH(CloseBy, closeBy);
+    auto slowly = [](const Lines& lines) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return lines;
+    };
+    form_->SetConverters([slowly](const Lines& lines, conversion::EscapeMode) { return slowly(lines); }, slowly);
+    TTextBox* target = paste ? form_->Memo1 : form_->Memo2;
+    PasteIntoBox(target, kTrickyText);
+    if (paste) {
+        // Several seconds of writing, far longer than the dialog's delay.
+        PasteIntoBox(form_->Memo1, RepeatedLines(QStringLiteral("中文abc"), 600000));
+    } else {
+        form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("ab"), 16 * 8192));
+        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    }
+    QVERIFY(form_->IsBusy());
+    QVERIFY(QTest::qWaitFor([&] {
+        auto* dialog = form_->findChild<QProgressDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+
+    // No modal window blocks the window manager's close request.
+    QVERIFY(!QApplication::activeModalWidget());
+    if (closeBy == CloseBy::ExitButton) {
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    } else {
+        form_->close();
+    }
+    QVERIFY(!form_->isVisible());
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(target), kTrickyText);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void LongWorkTest::undoHistoryStaysWithinItsBudget_data() {
+    QTest::addColumn<QList<qsizetype>>("replaced");
+    QTest::addColumn<int>("undoable");
+    constexpr qsizetype kHalf = kUndoBudgetUnits / 2;
+    QTest::newRow("within the budget") << QList<qsizetype>{1000, 1000, 1000} << 3;
+    QTest::newRow("exactly the budget") << QList<qsizetype>{kHalf, kHalf} << 2;
+    QTest::newRow("one unit over") << QList<qsizetype>{kHalf, kHalf + 1} << 1;
+    QTest::newRow("older steps go first") << QList<qsizetype>{kHalf, 10, kHalf, 10} << 2;
+    QTest::newRow("larger than the budget") << QList<qsizetype>{2 * kUndoBudgetUnits} << 1;
+}
+
+// Whole-text steps said to replace that many units each: the latest is
+// always undoable, back to the text before it; older ones go when keeping
+// them would pass the budget.
+void LongWorkTest::undoHistoryStaysWithinItsBudget() {
+    QFETCH(QList<qsizetype>, replaced);
+    QFETCH(int, undoable);
+    QTextDocument document(QStringLiteral("step 0"));
+    document.clearUndoRedoStacks();
+    for (qsizetype i = 0; i < replaced.size(); ++i) {
+        MakeRoomInUndoHistory(document, replaced[i]);
+        QTextCursor cursor(&document);
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(QStringLiteral("step %1").arg(i + 1));
+    }
+    int steps = 0;
+    for (; document.isUndoAvailable(); ++steps) document.undo();
+    QCOMPARE(steps, undoable);
+    QCOMPARE(document.toPlainText(), QStringLiteral("step %1").arg(replaced.size() - undoable));
+}
+
+void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
+    QTest::addColumn<Wait>("wait");
+    QTest::addColumn<bool>("large");
+    for (const bool large : {true, false}) {
+        const char* size = large ? "large" : "small";
+        QTest::addRow("Ctrl+C, %s", size) << Wait::Copy << large;
+        if (large) QTest::addRow("Ctrl+C, at the threshold") << Wait::CopyAtThreshold << true;
+        QTest::addRow("double-click clear, %s", size) << Wait::Clear << large;
+        QTest::addRow("its Ctrl+Z, %s", size) << Wait::UndoOfClear << large;
+        QTest::addRow("its Ctrl+Y, %s", size) << Wait::RedoOfClear << large;
+    }
+}
+
+// A copy, a clear, and the undo and redo of a clear of a large text run
+// without returning to the event loop: the busy cursor shows while they work
+// (seen from the clipboard's and the document's signals, which come in the
+// middle of it) and goes afterwards. A small text changes no cursor.
+void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
+    QFETCH(Wait, wait);
+    QFETCH(bool, large);
+    TTextBox* box = form_->Memo1;
+    // Few lines, long enough together: a large text made quickly.
+    QString text = large ? RepeatedLines(QString(1000, QChar(0x4E2D)), BusyCursor::kUnits / 1000 + 1)
+                         : QStringLiteral("中文abc\n");
+    // Lines of 1023 units and a line break: exactly the threshold.
+    if (wait == Wait::CopyAtThreshold) text = RepeatedLines(QString(1023, QChar(0x4E2D)), BusyCursor::kUnits / 1024);
+    box->setPlainText(text);
+    if (wait == Wait::UndoOfClear || wait == Wait::RedoOfClear) form_->Memo1DblClick();
+    if (wait == Wait::RedoOfClear) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!QApplication::overrideCursor());
+
+    std::optional<Qt::CursorShape> duringWork;
+    const auto look = [&] {
+        if (!duringWork) duringWork = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                                     : Qt::ArrowCursor;
+    };
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, box, look);
+    QObject::connect(box->document(), &QTextDocument::contentsChange, box, look);
+    switch (wait) {
+        case Wait::Copy:
+        case Wait::CopyAtThreshold:
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            break;
+        case Wait::Clear: QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 5)); break;
+        case Wait::UndoOfClear: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
+        case Wait::RedoOfClear: QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier); break;
+    }
+    QObject::disconnect(QGuiApplication::clipboard(), nullptr, box, nullptr);
+    QVERIFY(duringWork.has_value());
+    QCOMPARE(*duringWork, large ? Qt::BusyCursor : Qt::ArrowCursor);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
 }
 
 int main(int argc, char* argv[]) {

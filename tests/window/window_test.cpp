@@ -39,6 +39,7 @@
 #include "line_segments.h"
 #include "sky_style.h"
 #include "web_links.h"
+#include "window_placement.h"
 
 using Lines = std::vector<std::u16string>;
 Q_DECLARE_METATYPE(Lines)
@@ -111,6 +112,8 @@ private slots:
     void geometry_data();
     void geometry();
     void fixedSizeWithoutMaximize();
+    void placementKeepsTheTitleBarOnScreen_data();
+    void placementKeepsTheTitleBarOnScreen();
     void chineseFontIsInstalled();
     void iconAndStyleLoad();
     void missingStyleShowsErrorAndKeepsPlainLook();
@@ -264,6 +267,27 @@ void WindowTest::fixedSizeWithoutMaximize() {
     // Centred on the screen it opens on (give or take a window frame).
     const QPoint offCentre = form_->geometry().center() - form_->screen()->availableGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 6, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void WindowTest::placementKeepsTheTitleBarOnScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("fits: centred") << QRect(0, 0, 1920, 1200) << QSize(605, 559) << QPoint(657, 320);
+    QTest::newRow("fits below a top panel") << QRect(0, 40, 1920, 1160) << QSize(605, 559) << QPoint(657, 340);
+    // 1600x1000 at a scale of 2, a panel of 27 pixels at the top.
+    QTest::newRow("taller than the area") << QRect(0, 27, 800, 473) << QSize(605, 590) << QPoint(97, 27);
+    QTest::newRow("larger than the area, a panel at the left")
+        << QRect(48, 0, 500, 400) << QSize(605, 590) << QPoint(48, 0);
+}
+
+// Centred in the screen's free area, but never with its title bar above it
+// or its left edge off it, where a window of fixed size can't be reached.
+void WindowTest::placementKeepsTheTitleBarOnScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(CentredTopLeft(available, size), topLeft);
 }
 
 // The captions and the sample sentence must be drawn from a font that has

@@ -1,5 +1,5 @@
-// Quillbeck: starts the application, shows the main window and runs until the
-// window closes.
+// Quillbeck: runs a command line command, or starts the application, shows
+// the main window and runs until the window closes.
 #include <QLocale>
 
 #include "Unit1.h"
