@@ -39,22 +39,24 @@ ConversionRun::Result ConvertText(const QString& text, const ConversionRun::Line
                                   const std::function<bool(std::size_t, std::size_t)>& keepGoing) {
     try {
         ConversionRun::Lines lines = LinesOfRawText(text);
+        LineFaults faults;
         ConversionRun::Lines results;
         results.reserve(lines.size());
         for (std::size_t first = 0; first < lines.size(); first += kBatchLines) {
             if (!keepGoing(first, lines.size())) return {};
             const auto begin = lines.begin() + static_cast<std::ptrdiff_t>(first);
             const auto end = lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kBatchLines));
-            ConversionRun::Lines converted =
-                convert(ConversionRun::Lines(std::make_move_iterator(begin), std::make_move_iterator(end)));
+            const ConversionRun::Lines batch(std::make_move_iterator(begin), std::make_move_iterator(end));
+            ConversionRun::Lines converted = convert(batch);
+            CollectLineFaults(batch, converted, first, faults);
             std::move(converted.begin(), converted.end(), std::back_inserter(results));
         }
         if (!keepGoing(lines.size(), lines.size())) return {};
-        return {TextOfLines(results), {}};
+        return {TextOfLines(results), {}, std::move(faults)};
     } catch (const std::exception& error) {
         // std::bad_alloc and std::length_error from the core or the copies
         // here; any other ends the run the same way.
-        return {{}, QString::fromLocal8Bit(error.what())};
+        return {{}, QString::fromLocal8Bit(error.what()), {}};
     }
 }
 
@@ -87,6 +89,8 @@ ConversionRun::~ConversionRun() {
 void ConversionRun::Start() {
     sourceWasReadOnly_ = source_.isReadOnly();
     targetWasReadOnly_ = target_.isReadOnly();
+    LiteralMarks::Of(source_).Clear();
+    LiteralMarks::Of(target_).Clear();
     try {
         // Reading a large box takes a while before the run's own feedback.
         const BusyCursor busy(source_.document()->characterCount() > kInlineUnits);
@@ -101,6 +105,8 @@ void ConversionRun::Start() {
             return;
         }
         ReplaceBoxText(target_, result.text);
+        faults_ = result.faults;
+        markFaults();
         finish();
     } catch (const std::bad_alloc& error) {
         // The toolkit ran out of memory copying a box's text.
@@ -135,6 +141,7 @@ void ConversionRun::onConverted() {
         return;
     }
     try {
+        faults_ = result.faults;
         writeResult(result.text);
     } catch (const std::bad_alloc& error) {
         Cancel();
@@ -152,9 +159,14 @@ void ConversionRun::writeResult(const QString& text) {
     connect(replacement_.get(), &TextReplacement::finished, this, [this] {
         // As after setPlainText(): the cursor and the view at the start.
         target_.moveCursor(QTextCursor::Start);
+        markFaults();
         finish();
     });
     replacement_->Start();
+}
+
+void ConversionRun::markFaults() {
+    LiteralMarks::Of(source_).Show(faults_);
 }
 
 void ConversionRun::Cancel() {

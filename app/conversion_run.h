@@ -2,7 +2,9 @@
 // results written to the target box as one undo step. A short text is done at
 // once; a longer one is converted on a worker thread and written over several
 // turns of the event loop, behind a busy cursor and a progress dialog whose
-// Cancel leaves the target box as it was.
+// Cancel leaves the target box as it was. Once written, the source lines that
+// gave the empty text for being no valid literal body are marked
+// (literal_marks.h).
 #pragma once
 
 #include <functional>
@@ -13,6 +15,8 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+
+#include "literal_marks.h"
 
 class BusyFeedback;
 class QPlainTextEdit;
@@ -36,6 +40,7 @@ public:
     struct Result {
         QString text;
         QString error;
+        LineFaults faults;  // the source lines that are no valid literal body
     };
 
     // `busyLabel`: the dialog's text, e.g. "正在加密…". Both boxes stay
@@ -61,6 +66,7 @@ private:
     void startWorker(const QString& sourceText);
     void onConverted();
     void writeResult(const QString& text);
+    void markFaults();
     void fail(const QString& error);
     void finish();
 
@@ -75,4 +81,5 @@ private:
     std::unique_ptr<BusyFeedback> feedback_;
     QFutureWatcher<Result> worker_;
     std::unique_ptr<TextReplacement> replacement_;
+    LineFaults faults_;
 };

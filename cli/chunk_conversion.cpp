@@ -1,229 +1,66 @@
 #include "chunk_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "utf8_decoder.h"
 
 namespace cli {
 namespace {
 
-// A line longer than this many units gives its string back after the
-// chunk, so that a rare long line does not hold its room for the whole run.
-constexpr std::size_t kKeptLineCapacity = 64 * 1024;
-
-// Splits at LF and decodes each line on its own: a CR just before the LF
-// belongs to the line end, any other CR to the text. Stops at the first
-// invalid line and gives its place. Leaves the decoded lines in
-// workspace.texts and their ends in workspace.ends.
-std::optional<ConvertedChunk::Failure> SplitAndDecode(std::string_view bytes, ChunkWorkspace& workspace) {
-    std::vector<std::u16string>& texts = workspace.texts;
-    workspace.ends.clear();
-    std::optional<ConvertedChunk::Failure> failure;
-    std::size_t count = 0;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const void* found = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
-        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
-                                     : bytes.size();
-        const bool crLf = found && lf > pos && bytes[lf - 1] == '\r';
-        const std::string_view line = bytes.substr(pos, lf - pos - (crLf ? 1 : 0));
-
-        // The last chunk's strings are reused in place, then the spares.
-        if (count == texts.size()) {
-            if (workspace.spareTexts.empty()) {
-                texts.emplace_back();
-            } else {
-                texts.push_back(std::move(workspace.spareTexts.back()));
-                workspace.spareTexts.pop_back();
-            }
-        }
-        // Decoded in place into room for its longest possible form.
-        std::u16string& text = texts[count];
-        text.resize(line.size());
-        const Utf8Decoded decoded = DecodeUtf8(line, text.data());
-        if (decoded.invalidAt) {
-            failure = ConvertedChunk::Failure{count, "invalid UTF-8 at byte " + std::to_string(*decoded.invalidAt)};
-            break;
-        }
-        text.resize(decoded.units);
-        workspace.ends.push_back(!found ? LineEnd::None : crLf ? LineEnd::CrLf : LineEnd::Lf);
-        ++count;
-        pos = lf + 1;
-    }
-    // Strings past this chunk's lines are kept as spares, with their room.
-    while (texts.size() > count) {
-        workspace.spareTexts.push_back(std::move(texts.back()));
-        texts.pop_back();
-    }
-    return failure;
+// How the line whose end is the last byte of `bytes` ends.
+LineEnd EndBefore(std::string_view bytes) {
+    if (bytes.empty() || bytes.back() != '\n') return LineEnd::None;
+    return bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' ? LineEnd::CrLf : LineEnd::Lf;
 }
 
-void ReleaseLongLines(ChunkWorkspace& workspace) {
-    for (std::u16string& text : workspace.texts) {
-        if (text.capacity() > kKeptLineCapacity) text = std::u16string();
+// Where and why the first few invalid lines are invalid, found again from
+// their bytes, which the conversion left as they were: only lines that are
+// to be named pay for it.
+std::vector<conversion::Utf8LiteralError> FirstLiteralErrors(std::string_view bytes,
+                                                             const std::vector<std::size_t>& invalidLines) {
+    std::vector<conversion::Utf8LiteralError> errors;
+    const std::size_t named = std::min(invalidLines.size(), kInvalidLiteralsNamed);
+    std::size_t line = 0;
+    std::size_t lineStart = 0;
+    for (std::size_t k = 0; k < named; ++k) {
+        for (; line < invalidLines[k]; ++line) lineStart = bytes.find('\n', lineStart) + 1;
+        std::size_t lineEnd = std::min(bytes.find('\n', lineStart), bytes.size());
+        if (lineEnd > lineStart && lineEnd < bytes.size() && bytes[lineEnd - 1] == '\r') --lineEnd;
+        // Every line the conversion found invalid has an error.
+        errors.push_back(conversion::FindUtf8LiteralError(bytes.substr(lineStart, lineEnd - lineStart)).value());
     }
-}
-
-// Whether `text` has a surrogate unit at all: a loop without an early exit,
-// which the compiler vectorizes, so that the exact scan below runs only on
-// the rare lines that have one.
-bool HasSurrogate(std::u16string_view text) {
-    unsigned found = 0;
-    for (const char16_t unit : text) found |= (unit & 0xF800) == 0xD800;
-    return found != 0;
-}
-
-// The first unit of `text` that is half of no surrogate pair.
-std::optional<char16_t> FirstLoneSurrogate(std::u16string_view text) {
-    if (!HasSurrogate(text)) return std::nullopt;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0xD800 || unit > 0xDFFF) continue;
-        if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        return unit;
-    }
-    return std::nullopt;
-}
-
-// An empty result from a line that is not empty: either the line is no
-// valid literal body, or its value is empty (a line continuation). The
-// lines are told apart by converting them behind a plain letter, which only
-// an invalid line leaves empty.
-std::vector<std::size_t> InvalidLiterals(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results) {
-    std::vector<std::size_t> suspects;
-    std::vector<std::u16string> probes;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].empty() || lines[i].empty()) continue;
-        suspects.push_back(i);
-        std::u16string& probe = probes.emplace_back(1, u'A');
-        probe.append(lines[i]);
-    }
-    if (suspects.empty()) return suspects;
-    const std::vector<std::u16string> probed = conversion::EncodeLines(probes, conversion::EscapeMode::Percent);
-    std::vector<std::size_t> invalid;
-    for (std::size_t k = 0; k < suspects.size(); ++k) {
-        if (probed[k].empty()) invalid.push_back(suspects[k]);
-    }
-    return invalid;
-}
-
-// Writes the first `count` results, each followed by its line end, into one
-// buffer of `capacity` bytes; `append(out, result)` writes a result's bytes
-// from `out` on and returns where they end.
-template <typename Append>
-void WriteLines(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
-                std::size_t capacity, ConvertedChunk& converted, Append append) {
-    converted.bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    char* out = converted.bytes.get();
-    for (std::size_t i = 0; i < count; ++i) {
-        out = append(out, results[i]);
-        if (ends[i] == LineEnd::CrLf) *out++ = '\r';
-        if (ends[i] != LineEnd::None) *out++ = '\n';
-    }
-    converted.size = static_cast<std::size_t>(out - converted.bytes.get());
-    if (count > 0) converted.lastEnd = ends[count - 1];
-    for (std::size_t i = count; i-- > 0;) {
-        if (ends[i] != LineEnd::None) {
-            converted.lastLineBreak = ends[i];
-            break;
-        }
-    }
-}
-
-// Writes `text` as UTF-8 from `out` on and returns where it ends. Every
-// surrogate in `text` is half of a pair (lone ones were refused before),
-// so each pair becomes one four-byte sequence.
-char* AppendUtf8(char* out, std::u16string_view text) {
-    const auto byte = [](unsigned value) { return static_cast<char>(value); };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned unit = text[i];
-        if (unit < 0x80) {
-            *out++ = byte(unit);
-        } else if (unit < 0x800) {
-            *out++ = byte(0xC0 | (unit >> 6));
-            *out++ = byte(0x80 | (unit & 0x3F));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            *out++ = byte(0xE0 | (unit >> 12));
-            *out++ = byte(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = byte(0x80 | (unit & 0x3F));
-        } else {
-            const unsigned codePoint = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00u);
-            *out++ = byte(0xF0 | (codePoint >> 18));
-            *out++ = byte(0x80 | ((codePoint >> 12) & 0x3F));
-            *out++ = byte(0x80 | ((codePoint >> 6) & 0x3F));
-            *out++ = byte(0x80 | (codePoint & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Three bytes at most for each unit: a pair's two units give four.
-void EncodeUtf8(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
-                ConvertedChunk& converted) {
-    std::size_t capacity = 0;
-    for (std::size_t i = 0; i < count; ++i) capacity += 3 * results[i].size() + 2;
-    WriteLines(results, ends, count, capacity, converted,
-               [](char* out, const std::u16string& result) { return AppendUtf8(out, result); });
-}
-
-// Escaped text is all ASCII, so its UTF-8 form is its units narrowed to
-// bytes: a plain loop that the compiler vectorizes, much cheaper than a
-// general UTF-8 encoder on these short lines.
-void NarrowAscii(const std::vector<std::u16string>& results, const std::vector<LineEnd>& ends, std::size_t count,
-                 ConvertedChunk& converted) {
-    std::size_t capacity = 0;
-    for (std::size_t i = 0; i < count; ++i) capacity += results[i].size() + 2;
-    WriteLines(results, ends, count, capacity, converted, [](char* out, const std::u16string& result) {
-        for (const char16_t unit : result) *out++ = static_cast<char>(unit);
-        return out;
-    });
-}
-
-std::string UnitName(char16_t unit) {
-    char name[8];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unit));
-    return name;
+    return errors;
 }
 
 }  // namespace
 
-ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::EscapeMode mode,
-                            ChunkWorkspace& workspace) {
+conversion::Operation OperationOf(Direction direction, conversion::EscapeMode mode) {
+    if (direction == Direction::Decode) return conversion::Operation::Decode;
+    return mode == conversion::EscapeMode::Backslash ? conversion::Operation::EncodeBackslash
+                                                      : conversion::Operation::EncodePercent;
+}
+
+std::string FailureMessage(const conversion::Utf8Failure& failure) {
+    if (failure.kind == conversion::Utf8Failure::Kind::InvalidUtf8)
+        return "invalid UTF-8 at byte " + std::to_string(failure.byte);
+    char name[8];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(failure.unit));
+    return std::string("decoding gives the lone surrogate ") + name + ", which UTF-8 cannot hold";
+}
+
+ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation) {
     ConvertedChunk converted;
-    const std::vector<std::u16string>& lines = workspace.texts;
-    // On invalid UTF-8 the lines before it are converted, then the run stops.
-    converted.failure = SplitAndDecode(bytes.View(), workspace);
-    bytes = ByteBuffer();
-    if (!converted.failure) converted.lines = lines.size();
+    conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(bytes, operation, converted.bytes);
+    converted.lines = outcome.lines;
+    converted.invalidLiterals = std::move(outcome.invalidLiterals);
+    converted.literalErrors = FirstLiteralErrors(bytes, converted.invalidLiterals);
+    if (outcome.failure) converted.failure = ConvertedChunk::Failure{outcome.lines, FailureMessage(*outcome.failure)};
 
-    const std::vector<std::u16string> results = direction == Direction::Encode
-                                                    ? conversion::EncodeLines(lines, mode)
-                                                    : conversion::DecodeLines(lines);
-    converted.invalidLiterals = InvalidLiterals(lines, results);
-    ReleaseLongLines(workspace);
-
-    std::size_t writable = results.size();
-    if (direction == Direction::Decode) {
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            if (const auto unit = FirstLoneSurrogate(results[i])) {
-                writable = i;
-                converted.failure = ConvertedChunk::Failure{
-                    i, "decoding gives the lone surrogate " + UnitName(*unit) + ", which UTF-8 cannot hold"};
-                break;
-            }
-        }
-    }
-    while (!converted.invalidLiterals.empty() && converted.invalidLiterals.back() >= writable)
-        converted.invalidLiterals.pop_back();
-    if (direction == Direction::Encode) {
-        NarrowAscii(results, workspace.ends, writable, converted);
-    } else {
-        EncodeUtf8(results, workspace.ends, writable, converted);
-    }
+    // The written lines' ends, from the input they were read from.
+    const std::string_view written = bytes.substr(0, outcome.bytesRead);
+    if (outcome.lines > 0) converted.lastEnd = EndBefore(written);
+    const std::size_t lastLf = written.rfind('\n');
+    if (lastLf != std::string_view::npos) converted.lastLineBreak = EndBefore(written.substr(0, lastLf + 1));
     return converted;
 }
 

@@ -2,33 +2,37 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arguments.h"
-#include "byte_buffer.h"
+#include "conversion/utf8_lines.h"
 
 namespace cli {
 
 enum class LineEnd : unsigned char { None, Lf, CrLf };
 
+// How many of the lines that are no valid literal body the warnings name,
+// each with where and why.
+inline constexpr std::size_t kInvalidLiteralsNamed = 10;
+
 struct ConvertedChunk {
     // UTF-8 results, each ending as its input line ends (LF, CR LF or, for
     // an input's unterminated last line, nothing). On a failure only the
-    // lines before the failing one. The buffer is sized for the longest
-    // possible result and not cleared, so only the written part is touched.
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
+    // lines before the failing one.
+    conversion::ByteOutput bytes;
     std::size_t lines = 0;  // input lines in the chunk
     // How the last written line ends (None also when none was written), and
     // the last LF or CR LF among the written lines' ends.
     LineEnd lastEnd = LineEnd::None;
     LineEnd lastLineBreak = LineEnd::None;
     // Lines (counted from 0 in the chunk) that are no valid string literal
-    // body and so gave an empty result.
+    // body and so gave an empty result; for the first kInvalidLiteralsNamed
+    // of them, in order, where and why.
     std::vector<std::size_t> invalidLiterals;
+    std::vector<conversion::Utf8LiteralError> literalErrors;
     struct Failure {
         std::size_t line;     // counted from 0 in the chunk
         std::string message;  // what is wrong, without the place
@@ -36,17 +40,11 @@ struct ConvertedChunk {
     std::optional<Failure> failure;
 };
 
-// What one thread keeps from chunk to chunk: the decoded lines' strings and
-// their room, so that a chunk's lines are decoded without allocating.
-struct ChunkWorkspace {
-    std::vector<std::u16string> texts;       // exactly the chunk's lines
-    std::vector<std::u16string> spareTexts;  // strings of earlier, longer chunks
-    std::vector<LineEnd> ends;
-};
+conversion::Operation OperationOf(Direction direction, conversion::EscapeMode mode);
 
-// Takes the bytes, so that they are freed once decoded: with a very long
-// line that keeps the peak memory down.
-ConvertedChunk ConvertChunk(ByteBuffer bytes, Direction direction, conversion::EscapeMode mode,
-                            ChunkWorkspace& workspace);
+// What is wrong with a line that cannot be converted, for a message.
+std::string FailureMessage(const conversion::Utf8Failure& failure);
+
+ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation);
 
 }  // namespace cli

@@ -32,6 +32,8 @@ bool ChunkReader::OpenNextInput() {
     atEnd_ = false;
     atInputStart_ = true;
     pending_.SetSize(0);
+    searched_ = 0;
+    inLongLine_ = false;
     return true;
 }
 
@@ -71,39 +73,73 @@ void ChunkReader::DropByteOrderMark() {
     }
 }
 
+InputChunk ChunkReader::Take(std::size_t size, std::size_t next) {
+    // The chunk takes the buffer; only what follows is copied.
+    InputChunk chunk{input_, std::move(pending_)};
+    const std::string_view rest = chunk.bytes.View().substr(next);
+    pending_.Reserve(rest.size() + chunkBytes_);
+    pending_.Append(rest);
+    chunk.bytes.SetSize(size);
+    return chunk;
+}
+
+std::optional<InputChunk> ChunkReader::TakeReady() {
+    if (inLongLine_) {
+        const void* const lf = std::memchr(pending_.Data(), '\n', pending_.Size());
+        if (lf != nullptr) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - pending_.Data());
+            InputChunk piece = Take(at, at + 1);
+            piece.linePiece = piece.lineEnds = piece.endsInLf = true;
+            inLongLine_ = false;
+            searched_ = 0;  // the rest may hold whole lines
+            return piece;
+        }
+        if (pending_.Size() < chunkBytes_) return std::nullopt;
+        InputChunk piece = Take(pending_.Size(), pending_.Size());
+        piece.linePiece = true;
+        return piece;
+    }
+    const void* const lastLf = ::memrchr(pending_.Data() + searched_, '\n', pending_.Size() - searched_);
+    if (lastLf != nullptr) {
+        const auto cut = static_cast<std::size_t>(static_cast<const char*>(lastLf) - pending_.Data()) + 1;
+        InputChunk chunk = Take(cut, cut);
+        searched_ = pending_.Size();
+        return chunk;
+    }
+    searched_ = pending_.Size();
+    if (pending_.Size() < chunkBytes_) return std::nullopt;
+    // A line as long as a chunk so far: it goes on in pieces.
+    inLongLine_ = true;
+    InputChunk piece = Take(pending_.Size(), pending_.Size());
+    piece.linePiece = true;
+    searched_ = 0;
+    return piece;
+}
+
 std::optional<InputChunk> ChunkReader::Next() {
     while (true) {
         if (fd_ < 0 && !OpenNextInput()) return std::nullopt;
-        while (!atEnd_) {
-            // pending_ holds no LF before searchFrom: the rest of a line.
-            std::size_t searchFrom = pending_.Size();
+        while (true) {
+            if (!atInputStart_) {
+                if (auto chunk = TakeReady()) return chunk;
+            }
+            if (atEnd_) break;
             if (!ReadMore()) {
                 CloseInput();
                 return std::nullopt;
             }
-            if (atInputStart_) {
-                DropByteOrderMark();
-                searchFrom = 0;
-                if (atInputStart_) continue;  // too few bytes yet to tell a mark
-            }
-            const void* lastLf = ::memrchr(pending_.Data() + searchFrom, '\n', pending_.Size() - searchFrom);
-            if (lastLf != nullptr && !atEnd_) {
-                const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(lastLf) - pending_.Data()) + 1;
-                // The chunk takes the buffer; only the rest of a line is copied.
-                InputChunk chunk{input_, std::move(pending_)};
-                const std::string_view rest = chunk.bytes.View().substr(cut);
-                pending_.Reserve(rest.size() + chunkBytes_);
-                pending_.Append(rest);
-                chunk.bytes.SetSize(cut);
-                return chunk;
-            }
+            if (atInputStart_) DropByteOrderMark();
         }
-        // The input ended: what is left are its last lines.
+        // The input ended: what is left is its last line, or the end of a
+        // long one.
         CloseInput();
-        if (!pending_.Empty()) {
-            InputChunk chunk{input_, std::move(pending_)};
-            return chunk;
+        if (inLongLine_) {
+            inLongLine_ = false;
+            InputChunk piece = Take(pending_.Size(), pending_.Size());
+            piece.linePiece = piece.lineEnds = true;
+            return piece;
         }
+        if (!pending_.Empty()) return Take(pending_.Size(), pending_.Size());
     }
 }
 

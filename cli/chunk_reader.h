@@ -14,14 +14,22 @@ struct InputChunk {
     std::size_t input = 0;  // index into the reader's inputs
     // Whole lines, each ending in LF, except an input's last line when the
     // input does not end in one. Never empty.
+    // Or, with `linePiece`, a piece of one line longer than a chunk, without
+    // LF: the line goes on in the chunks after it up to the one with
+    // `lineEnds`, which may be empty; `endsInLf` tells whether the line
+    // ended at an LF (left out of the piece) or at the end of the input.
     ByteBuffer bytes;
+    bool linePiece = false;
+    bool lineEnds = false;
+    bool endsInLf = false;
 };
 
 // A chunk is what one read gives (at most `chunkBytes`, less from a pipe
 // that has less ready) after the unfinished line the last chunk left, cut
-// after its last LF; a line longer than that is read on until its LF, so
-// memory stays at about the chunk size plus the longest line. A UTF-8 byte
-// order mark at the start of an input is dropped.
+// after its last LF. A line that reaches `chunkBytes` without an LF is
+// handed on in pieces of about that size, so that memory stays at about
+// the chunk size whatever the lines. A UTF-8 byte order mark at the start of
+// an input is dropped.
 class ChunkReader {
 public:
     // "-" is standard input; other names are opened when their turn comes.
@@ -43,6 +51,11 @@ private:
     // Sets atEnd_.
     bool ReadMore();
     void DropByteOrderMark();
+    // The next chunk from the bytes read so far, if they make one.
+    std::optional<InputChunk> TakeReady();
+    // Hands on pending_'s first `size` bytes, as lines or as a piece of a
+    // line, and keeps those after `next`.
+    InputChunk Take(std::size_t size, std::size_t next);
 
     std::vector<std::string> inputs_;
     std::size_t chunkBytes_;
@@ -52,6 +65,8 @@ private:
     bool atEnd_ = false;
     bool atInputStart_ = false;
     ByteBuffer pending_;  // bytes read past the last chunk's last LF
+    std::size_t searched_ = 0;  // bytes of pending_ known to hold no LF
+    bool inLongLine_ = false;   // pending_ holds the rest of a line longer than a chunk
     std::string error_;
 };
 

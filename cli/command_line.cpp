@@ -12,6 +12,7 @@
 #include "arguments.h"
 #include "exit_status.h"
 #include "help_text.h"
+#include "literal_error_text.h"
 #include "output_target.h"
 #include "standard_descriptors.h"
 #include "quillbeck_version.h"
@@ -53,14 +54,21 @@ bool IsThreadStartFailure(const std::exception& error) {
     return what.starts_with("pthread_create") && what.ends_with(std::strerror(EAGAIN));
 }
 
+// The count and the first lines' places, then for each of those lines
+// "FILE:LINE:COL: reason" on a line of its own, the form compilers use, so
+// that editors can jump to it.
 void WarnAboutInvalidLiterals(const StreamOutcome& outcome) {
     if (outcome.invalidLiteralCount == 0) return;
     std::string places;
-    for (const std::string& place : outcome.firstInvalidLiterals) places += (places.empty() ? "" : ", ") + place;
+    for (const auto& invalid : outcome.firstInvalidLiterals) places += (places.empty() ? "" : ", ") + invalid.place;
     if (outcome.invalidLiteralCount > outcome.firstInvalidLiterals.size()) places += ", ...";
     Report("warning: " + std::to_string(outcome.invalidLiteralCount) +
            (outcome.invalidLiteralCount == 1 ? " line is" : " lines are") +
            " no valid string literal body and gave an empty line: " + places);
+    for (const auto& invalid : outcome.firstInvalidLiterals) {
+        std::fprintf(stderr, "%s:%zu: %s\n", invalid.place.c_str(), invalid.column,
+                     std::string(LiteralErrorReason(invalid.kind)).c_str());
+    }
 }
 
 int Convert(const Invocation& invocation) {

@@ -12,7 +12,9 @@
     "Each line is read as the body of a double-quoted JavaScript string, as in\n"                 \
     "the window: a line that is no valid string body (a bare \", a final lone\n"                  \
     "backslash, a bad \\x or \\u escape) gives an empty line, and a warning at\n"                  \
-    "the end names the first ten such lines.\n"                                                   \
+    "the end names the first ten such lines, each with where and why, as in\n"                    \
+    "  notes.txt:3:12: \\x must be followed by two hex digits\n"                                   \
+    "(the column counted in characters from 1).\n"                                                \
     "Unlike the window's box, which also breaks lines at a lone CR and at\n"                      \
     "U+2029, the command line breaks them only at LF: any other CR stays in\n"                     \
     "its line (which is then no valid string body). U+2028 stays in its line\n"                   \

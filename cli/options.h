@@ -24,7 +24,7 @@ inline constexpr std::array<OptionSpec, 5> kOptions{{
     {OptionId::Output, "-o", "--output", "OUT", false,
      "write to OUT (or the file it links to), replaced only\nwhen all went well; owner and mode are kept"},
     {OptionId::Threads, "", "--threads", "N", false, "convert on N threads (default: one per core)"},
-    {OptionId::Quiet, "-q", "--quiet", "", false, "no warning about lines that gave an empty line"},
+    {OptionId::Quiet, "-q", "--quiet", "", false, "no warnings about lines that gave an empty line"},
     {OptionId::Help, "-h", "--help", "", false, "show this help"},
 }};
 

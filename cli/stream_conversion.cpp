@@ -1,6 +1,5 @@
 #include "stream_conversion.h"
 
-#include <tbb/enumerable_thread_specific.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
@@ -8,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "chunk_conversion.h"
 #include "chunk_reader.h"
@@ -17,46 +18,97 @@
 namespace cli {
 namespace {
 
+// A chunk of lines converted, or a piece of a long line, which the writer
+// converts in order.
 struct ConvertedInput {
     std::size_t input = 0;
     ConvertedChunk chunk;
+    std::optional<InputChunk> linePiece;
 };
 
 // The ordered last stage: writes each chunk and keeps the line numbers.
 class ChunkWriter {
 public:
-    ChunkWriter(const ChunkReader& reader, int fd, const std::string& outputName, StreamOutcome& outcome)
-        : reader_(reader), fd_(fd), outputName_(outputName), outcome_(outcome) {}
+    ChunkWriter(const ChunkReader& reader, int fd, const std::string& outputName, const StreamSettings& settings,
+                StreamOutcome& outcome)
+        : reader_(reader),
+          fd_(fd),
+          outputName_(outputName),
+          outcome_(outcome),
+          longLine_(OperationOf(settings.direction, settings.mode)),
+          partBytes_(settings.chunkBytes) {}
 
     // False once the run has failed; later chunks are then dropped.
     bool Write(const ConvertedInput& converted) {
         if (failed_) return false;
+        if (converted.input != input_ && !StartInput(converted.input)) return false;
+        if (converted.linePiece) return WritePiece(*converted.linePiece);
         const ConvertedChunk& chunk = converted.chunk;
-        if (converted.input != input_) {
-            // The last line of the input before had no line end: one goes
-            // after it, so that it does not run into this input's first line.
-            if (!inputLineEnd_.empty() && !WriteAll(fd_, inputLineEnd_.data(), inputLineEnd_.size()))
-                return Fail("write error on " + outputName_ + ": " + std::strerror(errno));
-            input_ = converted.input;
-            linesBefore_ = 0;
-            lastLineBreak_ = LineEnd::None;
-        }
         if (chunk.lastLineBreak != LineEnd::None) lastLineBreak_ = chunk.lastLineBreak;
-        inputLineEnd_ = chunk.lastEnd != LineEnd::None ? "" : lastLineBreak_ == LineEnd::CrLf ? "\r\n" : "\n";
-        for (const std::size_t line : chunk.invalidLiterals) {
-            if (outcome_.firstInvalidLiterals.size() < kInvalidLiteralsNamed)
-                outcome_.firstInvalidLiterals.push_back(Place(line));
-            ++outcome_.invalidLiteralCount;
-        }
-        if (!WriteAll(fd_, chunk.bytes.get(), chunk.size)) {
-            return Fail("write error on " + outputName_ + ": " + std::strerror(errno));
-        }
+        if (chunk.lines > 0) lastEnd_ = chunk.lastEnd;
+        for (std::size_t k = 0; k < chunk.invalidLiterals.size(); ++k)
+            NameInvalidLiteral(chunk.invalidLiterals[k], k < chunk.literalErrors.size() ? &chunk.literalErrors[k] : nullptr);
+        if (!Write(chunk.bytes.View())) return false;
         if (chunk.failure) return Fail(Place(chunk.failure->line) + ": " + chunk.failure->message);
         linesBefore_ += chunk.lines;
         return true;
     }
 
 private:
+    // The last line of the input before had no line end: one goes after it,
+    // so that it does not run into this input's first line.
+    bool StartInput(std::size_t input) {
+        if (lastEnd_ == LineEnd::None && !Write(lastLineBreak_ == LineEnd::CrLf ? "\r\n" : "\n")) return false;
+        input_ = input;
+        linesBefore_ = 0;
+        lastLineBreak_ = LineEnd::None;
+        lastEnd_.reset();
+        return true;
+    }
+
+    // A line longer than a chunk: its pieces go to longLine_, which writes
+    // its result in parts once the last has come.
+    bool WritePiece(const InputChunk& piece) {
+        const std::string_view bytes = piece.bytes.View();
+        if (!bytes.empty()) lastPieceByte_ = bytes.back();
+        if (const auto failure = longLine_.Append(bytes)) return FailLongLine(*failure);
+        if (!piece.lineEnds) return true;
+        if (const auto failure = longLine_.Finish(piece.endsInLf)) return FailLongLine(*failure);
+        if (const auto& error = longLine_.LiteralErrorFound()) NameInvalidLiteral(0, &*error);
+        conversion::ByteOutput part;
+        for (bool more = true; more;) {
+            part.Clear();
+            more = longLine_.WriteNext(part, partBytes_);
+            if (!Write(part.View())) return false;
+        }
+        lastEnd_ = !piece.endsInLf ? LineEnd::None : lastPieceByte_ == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+        if (lastEnd_ != LineEnd::None) lastLineBreak_ = *lastEnd_;
+        longLine_.Reset();
+        lastPieceByte_ = 0;
+        ++linesBefore_;
+        return true;
+    }
+
+    bool FailLongLine(const conversion::Utf8Failure& failure) {
+        longLine_.Reset();
+        return Fail(Place(0) + ": " + FailureMessage(failure));
+    }
+
+    bool Write(std::string_view bytes) {
+        if (bytes.empty()) return true;
+        if (!WriteAll(fd_, bytes.data(), bytes.size()))
+            return Fail("write error on " + outputName_ + ": " + std::strerror(errno));
+        return true;
+    }
+
+    // `error`: where and why, which a chunk gives for its first few such
+    // lines, enough for the first few of the run.
+    void NameInvalidLiteral(std::size_t lineInChunk, const conversion::Utf8LiteralError* error) {
+        if (error && outcome_.firstInvalidLiterals.size() < kInvalidLiteralsNamed)
+            outcome_.firstInvalidLiterals.push_back({Place(lineInChunk), error->character + 1, error->kind});
+        ++outcome_.invalidLiteralCount;
+    }
+
     std::string Place(std::size_t lineInChunk) const {
         return reader_.InputName(input_) + ":" + std::to_string(linesBefore_ + lineInChunk + 1);
     }
@@ -75,9 +127,13 @@ private:
     StreamOutcome& outcome_;
     std::size_t input_ = 0;
     std::size_t linesBefore_ = 0;
-    // The input's last line break so far, which a missing final one copies.
+    // The input's last line break so far, which a missing final one copies,
+    // and how its last line so far ended (nothing before its first line).
     LineEnd lastLineBreak_ = LineEnd::None;
-    std::string_view inputLineEnd_;  // what the input's output lacks so far
+    std::optional<LineEnd> lastEnd_;
+    conversion::Utf8LongLine longLine_;
+    char lastPieceByte_ = 0;  // the long line's last byte so far: a CR may be its end's
+    std::size_t partBytes_;
     bool failed_ = false;
 };
 
@@ -87,9 +143,9 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
                              const StreamSettings& settings) {
     StreamOutcome outcome;
     ChunkReader reader(inputs, settings.chunkBytes);
-    ChunkWriter writer(reader, outputFd, outputName, outcome);
+    ChunkWriter writer(reader, outputFd, outputName, settings, outcome);
     std::atomic<bool> stopping = false;
-    tbb::enumerable_thread_specific<ChunkWorkspace> workspaces;
+    const conversion::Operation operation = OperationOf(settings.direction, settings.mode);
     const int threads = settings.threads > 0 ? settings.threads : tbb::info::default_concurrency();
 
     // oneTBB's ordered pipeline: one reader, the conversions on all threads,
@@ -118,8 +174,8 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
                 tbb::make_filter<InputChunk, ConvertedInput>(
                     tbb::filter_mode::parallel,
                     [&](InputChunk chunk) {
-                        return ConvertedInput{chunk.input, ConvertChunk(std::move(chunk.bytes), settings.direction,
-                                                                        settings.mode, workspaces.local())};
+                        if (chunk.linePiece) return ConvertedInput{chunk.input, {}, std::move(chunk)};
+                        return ConvertedInput{chunk.input, ConvertChunk(chunk.bytes.View(), operation), {}};
                     }) &
                 tbb::make_filter<ConvertedInput, void>(tbb::filter_mode::serial_in_order,
                                                        [&](const ConvertedInput& converted) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "conversion/conversion.h"
 
 namespace cli {
 
@@ -27,12 +28,15 @@ struct StreamOutcome {
     int exitStatus = 0;
     std::string error;  // the message of a failure, without the program name
     // Lines that are no valid string literal body: how many, and the first
-    // few as FILE:LINE.
+    // few, each with its place as FILE:LINE.
     std::size_t invalidLiteralCount = 0;
-    std::vector<std::string> firstInvalidLiterals;
+    struct InvalidLiteral {
+        std::string place;
+        std::size_t column;  // of the fault, in characters from 1
+        conversion::LiteralErrorKind kind;
+    };
+    std::vector<InvalidLiteral> firstInvalidLiterals;
 };
-
-inline constexpr std::size_t kInvalidLiteralsNamed = 10;
 
 // Converts the inputs ("-" is standard input) one after another and writes
 // the results to `outputFd`, named `outputName` in messages. Stops at the

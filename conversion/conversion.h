@@ -2,6 +2,8 @@
 // escape() gives it, and back with unescape().
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,31 @@ std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines
 // it as JavaScript's unescape() does. Exactly one result per line, in order;
 // a line that is not a valid literal body gives the empty text.
 std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines);
+
+// What makes a line no valid literal body, the case in which EncodeLines
+// and DecodeLines give it the empty text.
+enum class LiteralErrorKind : unsigned char {
+    UnescapedQuote,     // a bare " would end the literal early
+    FinalBackslash,     // a last \ would escape the closing quote
+    BadHexEscape,       // \x without two hex digits
+    BadUnicodeEscape,   // \u without four hex digits, or a bad \u{...}
+    CodePointTooLarge,  // \u{...} above 10FFFF
+    LineTerminator,     // a bare CR or LF, which a literal cannot hold
+};
+
+struct LiteralError {
+    std::size_t offset;  // the UTF-16 unit where the offending escape or unit starts
+    LiteralErrorKind kind;
+
+    friend bool operator==(const LiteralError&, const LiteralError&) = default;
+};
+
+// The first place where `body`, read from its start as the body of a
+// double-quoted string literal, stops being valid, and what is wrong there;
+// nothing for a valid body. A line gets the empty text from EncodeLines and
+// DecodeLines for being invalid exactly when this finds an error (a valid
+// line may still give the empty text, for example a lone line continuation).
+std::optional<LiteralError> FindLiteralError(std::u16string_view body);
 
 // The function texts that EncodeLines and DecodeLines put after each line's
 // assignment, five lines ending in CR LF each, for showing them elsewhere.

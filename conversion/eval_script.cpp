@@ -18,7 +18,8 @@ std::u16string EvalScript(std::u16string_view script, std::u16string_view expres
 
     std::size_t pos = kAssignmentOpen.size();
     std::u16string storage;
-    const auto str = ReadStringLiteral(script, pos, storage);
+    LiteralStop why;
+    const auto str = ReadStringLiteral(script, pos, storage, why);
     if (!str) return {};
 
     // The literal ends at the quote that opens the tail.

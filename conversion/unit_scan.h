@@ -1,4 +1,5 @@
-// Comparing, finding and replacing units in UTF-16 text.
+// Comparing, finding and replacing units in UTF-16 text, and finding
+// bytes in UTF-8 text (FindAnyByteOf, plain code).
 //
 // One fast path is left here: FindAnyOf, behind the literal scans, looks at
 // eight units at a time with SSE2; its plain twin beside it (under #else)
@@ -109,6 +110,39 @@ QUILLBECK_ALWAYS_INLINE std::size_t FindAnyOf(std::u16string_view text, std::siz
     for (; i < n; ++i)
         if (((p[i] == Stops) || ...)) return i;
     return n;
+}
+
+// Index of the first byte at or after `from` that is one of `Stops`, or
+// bytes.size(): FindAnyOf for UTF-8 text, whose stops are all ASCII and so
+// never a part of a longer sequence. Eight bytes to a word; an SSE2 twin
+// did not pay its keep (README, Performance; conversion_bench Utf8InPieces).
+template <char... Stops>
+QUILLBECK_ALWAYS_INLINE std::size_t FindAnyByteOf(std::string_view bytes, std::size_t from) {
+    const char* const p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = from;
+    // A byte's top bit is set where it may equal the stop, as in FindAnyOf's
+    // plain twin.
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+    constexpr std::uint64_t kByteTops = 0x8080808080808080ULL;
+    const auto mayEqual = [](std::uint64_t word, char stop) {
+        const std::uint64_t diff = word ^ (kEveryByte * static_cast<unsigned char>(stop));
+        return (diff - kEveryByte) & ~diff & kByteTops;
+    };
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if ((mayEqual(word, Stops) | ...) != 0) break;
+    }
+    for (; i < n; ++i)
+        if (((p[i] == Stops) || ...)) return i;
+    return n;
+}
+
+// The next byte of UTF-8 text that ends a plain run inside a string
+// literal: a double quote, a backslash, CR or LF.
+inline std::size_t FindLiteralStop(std::string_view bytes, std::size_t from) {
+    return FindAnyByteOf<'"', '\\', '\r', '\n'>(bytes, from);
 }
 
 // The next double quote or backslash.

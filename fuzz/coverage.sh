@@ -13,7 +13,7 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
   -DQUILLBECK_BUILD_APP=OFF >/dev/null
-targets=(eval_script_fuzzer encode_lines_fuzzer decode_lines_fuzzer)
+targets=(eval_script_fuzzer encode_lines_fuzzer decode_lines_fuzzer literal_error_fuzzer utf8_lines_fuzzer)
 cmake --build "$build" -j 2 --target "${targets[@]}"
 
 rm -f "$build"/*.profraw

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(eval_script_fuzzer encode_lines_fuzzer decode_lines_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(eval_script_fuzzer encode_lines_fuzzer decode_lines_fuzzer literal_error_fuzzer utf8_lines_fuzzer)
 
 scripts/ensure-packages.sh cmake make clang libclang-rt-14-dev
 

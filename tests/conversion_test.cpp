@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,53 @@ TEST(EvalScriptTest, NothingSurvivesBetweenCalls) {
     EXPECT_EQ(EvalScript(EscapeScript(u"defined"), u"trans()"), u"defined");
     EXPECT_EQ(EvalScript(u"function trans(){\r\nreturn str;\r\n}\r\n", u"trans()"), u"");
     EXPECT_EQ(EvalScript(EscapeScript(u"again"), u"trans()"), u"again");
+}
+
+struct LiteralErrorCase {
+    const char* name;
+    std::u16string_view line;
+    std::optional<conversion::LiteralError> error;
+};
+
+using Kind = conversion::LiteralErrorKind;
+
+const LiteralErrorCase kLiteralErrorCases[] = {
+    {"plain text", u"C:/xampp/htdocs", {}},
+    {"empty line", u"", {}},
+    {"line continuation, empty value", u"\\\r\n", {}},
+    {"every valid escape", u"\\b\\t\\n\\v\\f\\r\\0\\377\\8\\x41\\u4E2D\\u{10FFFF}\\\"\\\\\\\u2028", {}},
+    {"Windows path", u"C:\\xampp\\htdocs", conversion::LiteralError{2, Kind::BadHexEscape}},
+    {"\\x with one digit", u"ab\\x4G", conversion::LiteralError{2, Kind::BadHexEscape}},
+    {"\\x at the end", u"ab\\x", conversion::LiteralError{2, Kind::BadHexEscape}},
+    {"bare quote", u"say \"hi\"", conversion::LiteralError{4, Kind::UnescapedQuote}},
+    {"escaped backslash before a quote", u"a\\\\\"", conversion::LiteralError{3, Kind::UnescapedQuote}},
+    {"final backslash", u"abc\\", conversion::LiteralError{3, Kind::FinalBackslash}},
+    {"final backslash after a pair", u"\\\\\\", conversion::LiteralError{2, Kind::FinalBackslash}},
+    {"\\u with three digits", u"\\u4E2", conversion::LiteralError{0, Kind::BadUnicodeEscape}},
+    {"\\u{} empty", u"x\\u{}", conversion::LiteralError{1, Kind::BadUnicodeEscape}},
+    {"\\u{ not hex", u"x\\u{4G}", conversion::LiteralError{1, Kind::BadUnicodeEscape}},
+    {"\\u{ unterminated", u"x\\u{41", conversion::LiteralError{1, Kind::BadUnicodeEscape}},
+    {"\\u{ above 10FFFF", u"x\\u{110000}", conversion::LiteralError{1, Kind::CodePointTooLarge}},
+    {"\\u{ above 10FFFF, unterminated", u"\\u{FFFFFFFFF", conversion::LiteralError{0, Kind::CodePointTooLarge}},
+    {"bare CR", u"ab\rcd", conversion::LiteralError{2, Kind::LineTerminator}},
+    {"bare LF after an escape", u"\\tb\n", conversion::LiteralError{3, Kind::LineTerminator}},
+    {"first fault wins: escape before quote", u"\\x\"4", conversion::LiteralError{0, Kind::BadHexEscape}},
+    {"first fault wins: quote before escape", u"a\"\\x", conversion::LiteralError{1, Kind::UnescapedQuote}},
+    {"offset in units after a surrogate pair", u"\U0001F600\\u12", conversion::LiteralError{2, Kind::BadUnicodeEscape}},
+};
+
+TEST(FindLiteralErrorTest, TableOfLines) {
+    for (const auto& c : kLiteralErrorCases) {
+        SCOPED_TRACE(c.name);
+        const auto found = conversion::FindLiteralError(c.line);
+        ASSERT_EQ(found.has_value(), c.error.has_value());
+        if (found) {
+            EXPECT_EQ(found->offset, c.error->offset);
+            EXPECT_EQ(static_cast<int>(found->kind), static_cast<int>(c.error->kind));
+        }
+        // An error exactly for the lines that convert to empty for being invalid.
+        if (found) EXPECT_EQ(EncodeOne(c.line, EscapeMode::Percent), u"");
+    }
 }
 
 // The function texts that the window shows are the ones the scripts run.

@@ -70,6 +70,7 @@ inline std::vector<std::u16string> TrickyLines() {
         u"%u123", u"%uD800", u"%uDC00%uD800", u"%0D%0A", u"%00", u"%%41", u"%u%41", u"\\x25\\x34\\x31",
         u"\\u0025u4E2D", u"\xD800", u"\xDC00", u"\xD83D\xDE00", u"\\\xD800", u"\\\xD83D\xDE00", u"\\\xDC00",
         std::u16string(1, u'\0'), u"\\\0"s, u"\\q\\a\\z\\%\\{", u"\\'\\\"", u"'", u"{}", u"\u3000\u00A0\t\v\f",
+        u"\\xaf\\xFA\\uaBcD\\u{aF}", u"\\x0g\\x`0", u"%af%Fa%uaBcD%u`0",
     };
 }
 

@@ -15,6 +15,38 @@
 
 namespace {
 
+reference::Fault::Kind ReferenceKind(conversion::LiteralErrorKind kind) {
+    using conversion::LiteralErrorKind;
+    switch (kind) {
+        case LiteralErrorKind::UnescapedQuote: return reference::Fault::Quote;
+        case LiteralErrorKind::FinalBackslash: return reference::Fault::FinalBackslash;
+        case LiteralErrorKind::BadHexEscape: return reference::Fault::Hex;
+        case LiteralErrorKind::BadUnicodeEscape: return reference::Fault::Unicode;
+        case LiteralErrorKind::CodePointTooLarge: return reference::Fault::CodePoint;
+        case LiteralErrorKind::LineTerminator: return reference::Fault::LineTerminator;
+    }
+    return reference::Fault::Kind(-1);
+}
+
+// FindLiteralError gives the reference reader's first fault, place and kind.
+void ExpectSameFaults(const std::vector<std::u16string>& lines) {
+    int mismatches = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto ours = conversion::FindLiteralError(lines[i]);
+        const auto expected = reference::FirstFault(lines[i]);
+        const bool same = ours.has_value() == expected.has_value() &&
+                          (!ours || (ours->offset == expected->offset && ReferenceKind(ours->kind) == expected->kind));
+        if (!same && ++mismatches <= 10) {
+            ADD_FAILURE() << "line " << i << " " << test_text::Hex(lines[i]) << "\n  ours "
+                          << (ours ? std::to_string(ours->offset) + " kind " + std::to_string(int(ours->kind)) : "-")
+                          << "\n  reference "
+                          << (expected ? std::to_string(expected->offset) + " kind " + std::to_string(expected->kind)
+                                       : "-");
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << lines.size() << " lines";
+}
+
 void ExpectSameAsReference(const std::vector<std::u16string>& lines) {
     differential::Results expected;
     for (const std::u16string& line : lines) {
@@ -23,6 +55,7 @@ void ExpectSameAsReference(const std::vector<std::u16string>& lines) {
         expected.decode.push_back(reference::DecodeLine(line));
     }
     differential::ExpectCoreMatches(lines, expected, "reference");
+    ExpectSameFaults(lines);
 }
 
 TEST(ReferenceDifferentialTest, TrickyLines) { ExpectSameAsReference(differential::TrickyLines()); }

@@ -1,5 +1,6 @@
 // Compares EncodeLines (both modes) and DecodeLines with V8: tests/v8_oracle.js
-// runs the same scripts in node, one fresh vm context per script.
+// runs the same scripts in node, one fresh vm context per script. Compares
+// FindLiteralError with V8's SyntaxError for the same scripts too.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,11 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "conversion/conversion.h"
 #include "differential_lines.h"
+#include "utf16_text.h"
 
 #ifndef QUILLBECK_NODE
 #define QUILLBECK_NODE ""
@@ -63,7 +67,30 @@ std::u16string FromHex(const std::string& field) {
     return text;
 }
 
-differential::Results RunV8(const std::vector<std::u16string>& lines) {
+// V8's verdict on one line's script, as tests/v8_oracle.js reports it.
+struct Syntax {
+    bool invalid = false;
+    std::string message;  // of the SyntaxError, empty when the script compiles
+};
+
+std::string NarrowHex(const std::string& field) {
+    std::string text;
+    for (const char16_t c : FromHex(field)) text += c < 0x80 ? static_cast<char>(c) : '?';
+    return text;
+}
+
+// Reads the fields "invalid,message" from `fields`.
+Syntax ReadSyntax(std::stringstream& fields) {
+    std::string invalid, message;
+    std::getline(fields, invalid, ',');
+    std::getline(fields, message, ',');
+    return {invalid == "1", NarrowHex(message)};
+}
+
+// Runs the oracle on `lines` with `arguments`, calling `readRow` on each row
+// of its output.
+template <typename ReadRow>
+void RunOracle(const std::vector<std::u16string>& lines, const std::string& arguments, ReadRow readRow) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path();
     // The process id keeps apart the files of the normal and the portable
@@ -76,30 +103,166 @@ differential::Results RunV8(const std::vector<std::u16string>& lines) {
     const fs::path out = dir / (safeStem + ".out");
     std::ofstream(in, std::ios::binary) << ToJson(lines);
 
-    const std::string command = ShellQuote(QUILLBECK_NODE) + " " + ShellQuote(QUILLBECK_V8_ORACLE) + " < " +
-                                ShellQuote(in.string()) + " > " + ShellQuote(out.string());
+    const std::string command = ShellQuote(QUILLBECK_NODE) + " " + ShellQuote(QUILLBECK_V8_ORACLE) + arguments +
+                                " < " + ShellQuote(in.string()) + " > " + ShellQuote(out.string());
     const int status = std::system(command.c_str());
-    differential::Results results;
     std::ifstream output(out, std::ios::binary);
     std::string row;
     while (status == 0 && std::getline(output, row)) {
         std::stringstream fields(row);
-        std::string percent, backslash, decode;
-        std::getline(fields, percent, ',');
-        std::getline(fields, backslash, ',');
-        std::getline(fields, decode, ',');
-        results.percent.push_back(FromHex(percent));
-        results.backslash.push_back(FromHex(backslash));
-        results.decode.push_back(FromHex(decode));
+        readRow(fields);
     }
     fs::remove(in);
     fs::remove(out);
     EXPECT_EQ(status, 0) << "node failed: " << command;
+}
+
+struct V8Results {
+    differential::Results converted;
+    std::vector<Syntax> syntax;
+};
+
+V8Results RunV8(const std::vector<std::u16string>& lines) {
+    V8Results results;
+    RunOracle(lines, "", [&results](std::stringstream& fields) {
+        std::string percent, backslash, decode;
+        std::getline(fields, percent, ',');
+        std::getline(fields, backslash, ',');
+        std::getline(fields, decode, ',');
+        results.converted.percent.push_back(FromHex(percent));
+        results.converted.backslash.push_back(FromHex(backslash));
+        results.converted.decode.push_back(FromHex(decode));
+        results.syntax.push_back(ReadSyntax(fields));
+    });
     return results;
 }
 
+std::vector<Syntax> RunV8Syntax(const std::vector<std::u16string>& lines) {
+    std::vector<Syntax> syntax;
+    RunOracle(lines, " --syntax", [&syntax](std::stringstream& fields) { syntax.push_back(ReadSyntax(fields)); });
+    return syntax;
+}
+
+using conversion::LiteralErrorKind;
+
+// The SyntaxError message that V8 gives for a line whose first fault is of
+// `kind`.
+const char* V8Message(LiteralErrorKind kind) {
+    switch (kind) {
+        case LiteralErrorKind::UnescapedQuote:
+        case LiteralErrorKind::FinalBackslash:
+        case LiteralErrorKind::LineTerminator: return "Invalid or unexpected token";
+        case LiteralErrorKind::BadHexEscape: return "Invalid hexadecimal escape sequence";
+        case LiteralErrorKind::BadUnicodeEscape: return "Invalid Unicode escape sequence";
+        case LiteralErrorKind::CodePointTooLarge: return "Undefined Unicode code-point";
+    }
+    return "?";
+}
+
+bool IsHexDigit(char16_t c) { return c < 0x80 && std::isxdigit(static_cast<unsigned char>(c)); }
+
+// A bad escape at `error.offset` on its own, from its backslash through the
+// unit that spoils it: for V8 it must be the same fault, so that a valid
+// escape before the bad one, taken for it, shows. Empty for the faults that
+// are no escape.
+std::u16string_view EscapeAlone(std::u16string_view line, const conversion::LiteralError& error) {
+    const std::size_t at = error.offset;
+    std::size_t end = at;
+    switch (error.kind) {
+        case LiteralErrorKind::BadHexEscape: end = at + 4; break;
+        case LiteralErrorKind::BadUnicodeEscape:
+        case LiteralErrorKind::CodePointTooLarge:
+            if (line.substr(at, 3) != u"\\u{") {
+                end = at + 6;
+                break;
+            }
+            end = at + 3;
+            while (end < line.size() && IsHexDigit(line[end])) ++end;
+            ++end;
+            break;
+        default: break;
+    }
+    return line.substr(at, end - at);
+}
+
+// What must be at the offset of a fault that is no escape; empty when it is.
+std::string UnitDisagreement(std::u16string_view line, const conversion::LiteralError& error) {
+    const std::size_t at = error.offset;
+    if (at >= line.size()) return "offset past the line";
+    switch (error.kind) {
+        case LiteralErrorKind::UnescapedQuote: return line[at] == u'"' ? "" : "no quote at the offset";
+        case LiteralErrorKind::FinalBackslash:
+            return at + 1 == line.size() && line[at] == u'\\' ? "" : "no final backslash at the offset";
+        case LiteralErrorKind::LineTerminator:
+            return line[at] == u'\r' || line[at] == u'\n' ? "" : "no CR or LF at the offset";
+        default: return line[at] == u'\\' ? "" : "no backslash at the offset";
+    }
+}
+
+// Whether the fault is an escape, which V8 reads whole before it reports
+// anything; at a bare quote, CR or LF (or a final backslash) V8 looks at a
+// token beyond it, and its message may be about that token instead.
+bool IsEscapeFault(LiteralErrorKind kind) {
+    return kind == LiteralErrorKind::BadHexEscape || kind == LiteralErrorKind::BadUnicodeEscape ||
+           kind == LiteralErrorKind::CodePointTooLarge;
+}
+
+// FindLiteralError against V8: an error exactly for the lines V8 finds
+// invalid, of the kind that V8's message names, and at the right place: the
+// part of the line before the offset is a valid body for V8, and the fault
+// at the offset is one for V8 on its own (a bad escape alone, or the line
+// cut just after a bare quote, CR, LF or final backslash, which also gives
+// the message of a fault that is no escape).
+void ExpectLiteralErrorsMatch(const std::vector<std::u16string>& lines, const std::vector<Syntax>& v8) {
+    ASSERT_EQ(v8.size(), lines.size());
+    struct Cut {
+        std::size_t line;
+        const char* message;  // V8's for the cut text; nullptr: it must be valid
+    };
+    std::vector<std::u16string> cutTexts;
+    std::vector<Cut> cuts;
+    int mismatches = 0;
+    const auto report = [&mismatches](std::size_t i, std::u16string_view line, const std::string& what) {
+        if (++mismatches <= 10) ADD_FAILURE() << "line " << i << " " << test_text::Hex(line) << ": " << what;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string_view line = lines[i];
+        const auto error = conversion::FindLiteralError(line);
+        if (error.has_value() != v8[i].invalid) {
+            report(i, line, std::string(error ? "error found" : "no error found") + ", V8: " + v8[i].message);
+            continue;
+        }
+        if (!error) continue;
+        const char* message = V8Message(error->kind);
+        if (IsEscapeFault(error->kind) && v8[i].message != message)
+            report(i, line, "kind " + std::to_string(static_cast<int>(error->kind)) + ", V8: " + v8[i].message);
+        if (const std::string unit = UnitDisagreement(line, *error); !unit.empty()) {
+            report(i, line, "offset " + std::to_string(error->offset) + ": " + unit);
+            continue;
+        }
+        cutTexts.emplace_back(IsEscapeFault(error->kind) ? EscapeAlone(line, *error)
+                                                         : line.substr(0, error->offset + 1));
+        cuts.push_back({i, message});
+        cutTexts.emplace_back(line.substr(0, error->offset));
+        cuts.push_back({i, nullptr});
+    }
+    if (cuts.empty()) return;
+    const std::vector<Syntax> cutSyntax = RunV8Syntax(cutTexts);
+    ASSERT_EQ(cutSyntax.size(), cuts.size());
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::u16string& line = lines[cuts[k].line];
+        if (!cuts[k].message && cutSyntax[k].invalid)
+            report(cuts[k].line, line, "the part before the offset is invalid for V8 too: " + cutSyntax[k].message);
+        if (cuts[k].message && cutSyntax[k].message != cuts[k].message)
+            report(cuts[k].line, line, "the fault at the offset alone, V8: " + cutSyntax[k].message);
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << lines.size() << " lines";
+}
+
 void ExpectSameAsV8(const std::vector<std::u16string>& lines) {
-    differential::ExpectCoreMatches(lines, RunV8(lines), "v8");
+    const V8Results v8 = RunV8(lines);
+    differential::ExpectCoreMatches(lines, v8.converted, "v8");
+    ExpectLiteralErrorsMatch(lines, v8.syntax);
 }
 
 TEST(V8DifferentialTest, TrickyLines) { ExpectSameAsV8(differential::TrickyLines()); }

@@ -3,8 +3,15 @@
 // fresh vm context and "trans()" evaluated there; any error gives "".
 //
 // Input (stdin): a JSON array of strings. Output (stdout): one row per line,
-// "percent,backslash,decode", each result as its UTF-16 units in 4-digit hex,
-// so that lone surrogates and line breaks pass through unharmed.
+// "percent,backslash,decode,invalid,message": each result as its UTF-16
+// units in 4-digit hex, so that lone surrogates and line breaks pass through
+// unharmed; invalid is 1 when the line is no valid literal body (the literal
+// check fails or V8 rejects the escape script), and message the
+// SyntaxError's message in the same hex form (empty when the script
+// compiles).
+//
+// With the argument --syntax, only "invalid,message" is computed for each
+// line: no script runs, which keeps a check of many lines cheap.
 'use strict';
 const vm = require('vm');
 const fs = require('fs');
@@ -29,10 +36,26 @@ function passesLiteralCheck(line) {
   return true;
 }
 
-function evalScript(script) {
+const scriptOpening = 'var str="';
+const scriptOf = (line, functionText) => scriptOpening + line + '";\r\n' + functionText;
+
+// The compile verdict on a line's escape script, and the compiled script,
+// before anything runs.
+function syntax(line) {
+  let compiled;
+  let message = '';
+  try {
+    compiled = new vm.Script(scriptOf(line, escapeFunction));
+  } catch (e) {
+    message = e.message;
+  }
+  return { invalid: !passesLiteralCheck(line) || message !== '', message, compiled };
+}
+
+function run(script) {
   try {
     const context = vm.createContext({});
-    vm.runInContext(script, context);
+    script.runInContext(context);
     const value = vm.runInContext('trans()', context);
     return typeof value === 'string' ? value : '';
   } catch (e) {
@@ -40,9 +63,14 @@ function evalScript(script) {
   }
 }
 
-function convert(line, functionText) {
-  if (!passesLiteralCheck(line)) return '';
-  return evalScript('var str="' + line + '";\r\n' + functionText);
+function convert(line, functionText, verdict) {
+  if (verdict.invalid) return '';
+  if (functionText === escapeFunction) return run(verdict.compiled);
+  try {
+    return run(new vm.Script(scriptOf(line, functionText)));
+  } catch (e) {
+    return '';
+  }
 }
 
 const hex = (s) => {
@@ -51,10 +79,14 @@ const hex = (s) => {
   return out;
 };
 
+const syntaxOnly = process.argv.includes('--syntax');
 const lines = JSON.parse(fs.readFileSync(0, 'utf8'));
 const rows = lines.map((line) => {
-  const percent = convert(line, escapeFunction);
+  const verdict = syntax(line);
+  const syntaxFields = (verdict.invalid ? '1' : '0') + ',' + hex(verdict.message);
+  if (syntaxOnly) return syntaxFields;
+  const percent = convert(line, escapeFunction, verdict);
   const backslash = percent.replace(/%/g, '\\');
-  return [percent, backslash, convert(line, unescapeFunction)].map(hex).join(',');
+  return [percent, backslash, convert(line, unescapeFunction, verdict)].map(hex).join(',') + ',' + syntaxFields;
 });
 process.stdout.write(rows.join('\n') + '\n');

@@ -164,7 +164,22 @@ const Row kRows[] = {
      "quillbeck: warning: 5 lines are no valid string literal body and gave an empty line: -:1, -:3, -:4, -:5, -:6\n"},
     {"first_ten_named", {"decode"}, {}, Repeat("\"\n", 12), Repeat("\n", 12), 0,
      "12 lines are no valid string literal body and gave an empty line: -:1, -:2, -:3, -:4, -:5, -:6, -:7, -:8, "
-     "-:9, -:10, ...\n"},
+     "-:9, -:10, ...\n-:1:1: \" must be escaped as \\\"\n"},
+    // Each kind of fault, at its column in characters (中 is one, 😀 one).
+    {"windows_path", {"encode", "notes.txt"}, {{"notes.txt", "ok\nok\nC:\\xampp\\htdocs\\x\n"}}, "", "ok\nok\n\n", 0,
+     "empty line: notes.txt:3\nnotes.txt:3:3: \\x must be followed by two hex digits\n"},
+    {"quote_column_in_characters", {"encode"}, {}, "\xE4\xB8\xAD\xF0\x9F\x98\x80\"\n", "\n", 0,
+     "-:1:3: \" must be escaped as \\\"\n"},
+    // U+10000 (D800 DC00) and U+10FFFF (DBFF DFFF): the first and last pair.
+    {"column_after_the_outermost_pairs", {"encode"}, {}, "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"\n", "\n", 0,
+     "-:1:3: \" must be escaped as \\\"\n"},
+    {"final_backslash", {"encode"}, {}, "ab\\\\\\\n", "\n", 0, "-:1:5: \\ at the end of the line must be escaped as \\\\\n"},
+    {"bad_unicode_escape", {"encode"}, {}, "a\\u{}\n", "\n", 0,
+     "-:1:2: \\u must be followed by four hex digits or {hex digits}\n"},
+    {"code_point_too_large", {"encode"}, {}, "\\u{110000}\n", "\n", 0, "-:1:1: \\u{...} names a code point above 10FFFF\n"},
+    {"bare_cr", {"encode"}, {}, "ab\rc\r\n", "\r\n", 0, "-:1:3: a CR inside a line must be written \\r\n"},
+    // A last line without an end keeps its final CR, which is then bare.
+    {"bare_cr_ends_the_input", {"encode"}, {}, "ok\nab\r", "ok\n", 0, "-:2:3: a CR inside a line must be written \\r\n"},
     {"quiet", {"encode", "--quiet"}, {}, "\"\n", "\n", 0, ""},
     // Input that cannot be converted exactly: status 1, output ends before it.
     {"invalid_utf8_line_and_byte", {"encode"}, {}, "ok\nok\nab\xFF" "c\nok\n", "ok\nok\n", 1,
@@ -178,6 +193,26 @@ const Row kRows[] = {
     {"decoded_lone_surrogate", {"decode"}, {}, "x\n%uD800\nz\n", "x\n", 1,
      "quillbeck: -:2: decoding gives the lone surrogate U+D800, which UTF-8 cannot hold\n"},
     {"decoded_lone_low_surrogate", {"decode"}, {}, "%uDC00%uD800\n", "", 1, "lone surrogate U+DC00"},
+    // Lines longer than a chunk, converted piece by piece: the same places,
+    // and nothing of a line that turns out to be no literal body at its end.
+    {"long_line_invalid_utf8", {"encode"}, {}, "ok\n" + Repeat("a", 200'000) + "\xFF" "b\n", "ok\n", 1,
+     "quillbeck: -:2: invalid UTF-8 at byte 200000\n"},
+    {"long_line_quote_at_end", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\"\nok\n", "\nok\n", 0,
+     "gave an empty line: -:1\n-:1:100001: \" must be escaped as \\\"\n"},
+    // Escapes that read more characters than they give (\u{1F600}, an
+    // escaped U+2028, an escaped 中, a line continuation at a CR), before
+    // the fault: sixteen characters each time, in a short line and in a
+    // line long enough to be read in place, piece by piece.
+    {"column_after_escapes", {"encode"}, {}, "ok\n\\u{1F600}\\\xE2\x80\xA8\\\xE4\xB8\xAD\\\rx\\x4G\n", "ok\n\n", 0,
+     "-:2:17: \\x must be followed by two hex digits\n"},
+    {"long_line_column_after_escapes", {"encode"}, {},
+     Repeat("\\u{1F600}\\\xE2\x80\xA8\\\xE4\xB8\xAD\\\rx", 20'000) + "\\x4G\nok\n", "\nok\n", 0,
+     "-:1:320001: \\x must be followed by two hex digits\n"},
+    {"long_line_lone_surrogate", {"decode"}, {}, "x\n" + Repeat("%41", 100'000) + "%uD800\nz\n", "x\n", 1,
+     "quillbeck: -:2: decoding gives the lone surrogate U+D800, which UTF-8 cannot hold\n"},
+    {"long_line_crlf_then_short", {"encode"}, {}, Repeat("\xE4\xB8\xAD", 100'000) + "\r\nb c", 
+     Repeat("%u4E2D", 100'000) + "\r\nb%20c", 0, ""},
+    {"long_line_escapes", {"decode"}, {}, Repeat("\\x41%42", 50'000) + "\n", Repeat("AB", 50'000) + "\n", 0, ""},
     // The edges of the surrogate ranges, and pairs that are not pairs.
     {"decode_around_surrogates", {"decode"}, {}, "%uD7FF%uE000\n%uDBFF%uDFFF\n%uD800%uDC00\n",
      "\xED\x9F\xBF\xEE\x80\x80\n\xF4\x8F\xBF\xBF\n\xF0\x90\x80\x80\n", 0, ""},
@@ -226,6 +261,50 @@ TEST_P(CommandLineTableTest, OutputMessageAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTableTest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The count names the first ten lines, and each of them gets a line of its
+// own in the compilers' form; the eleventh and twelfth get none.
+TEST_F(CommandLineTest, FirstTenInvalidLinesSayWhereAndWhy) {
+    std::string input = "ok\n";
+    std::string expected =
+        "quillbeck: warning: 12 lines are no valid string literal body and gave an empty line: "
+        "-:2, -:3, -:4, -:5, -:6, -:7, -:8, -:9, -:10, -:11, ...\n";
+    for (int line = 2; line <= 13; ++line) {
+        input += std::string(static_cast<std::size_t>(line), 'a') + "\\x\n";
+        if (line <= 11) expected += "-:" + std::to_string(line) + ":" + std::to_string(line + 1) +
+                                    ": \\x must be followed by two hex digits\n";
+    }
+    const ProgramRun run = Run({"encode"}, input);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, expected);
+}
+
+// Invalid lines in two chunks (a chunk holds 64 KiB of lines): five in the
+// first and twelve in the second, of which the first five make the ten.
+TEST_F(CommandLineTest, InvalidLinesNamedAcrossChunks) {
+    std::string input;
+    std::string expected;
+    std::string places;
+    std::size_t line = 0;
+    int named = 0;
+    const auto addInvalid = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            input += "a\"\n";
+            const std::string place = "-:" + std::to_string(++line);
+            if (named++ < 10) {
+                places += (places.empty() ? "" : ", ") + place;
+                expected += place + ":2: \" must be escaped as \\\"\n";
+            }
+        }
+    };
+    addInvalid(5);
+    for (int k = 0; k < 10'000; ++k, ++line) input += "plain line\n";
+    addInvalid(12);
+    const ProgramRun run = Run({"encode", "--threads", "2"}, input);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "quillbeck: warning: 17 lines are no valid string literal body and gave an empty line: " +
+                           places + ", ...\n" + expected);
+}
 
 TEST_F(CommandLineTest, NamedPipeIsOpenedOnce) {
     // Opening it a second time would find its writer gone and wait for ever.

@@ -108,20 +108,36 @@ inline bool PassesLiteralCheck(std::u16string_view line) {
 
 inline bool IsOctalDigit(char16_t c) { return c >= u'0' && c <= u'7'; }
 
+// Where and why a line is no valid literal body: the unit where the bad
+// unit or escape starts.
+struct Fault {
+    enum Kind { Quote, FinalBackslash, Hex, Unicode, CodePoint, LineTerminator };
+    std::size_t offset;
+    Kind kind;
+};
+
 // The value of `line` read as the body of a double-quoted string literal in
 // non-strict code, as current JavaScript engines read it, one step at a time;
-// nothing when the literal is a syntax error.
-inline std::optional<std::u16string> LiteralValue(std::u16string_view line) {
+// nothing when the literal is a syntax error, and then the first fault in
+// `*fault` when given.
+inline std::optional<std::u16string> LiteralValue(std::u16string_view line, Fault* fault = nullptr) {
     std::u16string value;
     std::size_t i = 0;
+    std::size_t start = 0;  // of the unit or escape being read
+    const auto fail = [&](Fault::Kind kind) {
+        if (fault) *fault = {start, kind};
+        return std::nullopt;
+    };
     while (i < line.size()) {
+        start = i;
         const char16_t c = line[i++];
-        if (c == u'"' || c == u'\r' || c == u'\n') return std::nullopt;
+        if (c == u'"') return fail(Fault::Quote);
+        if (c == u'\r' || c == u'\n') return fail(Fault::LineTerminator);
         if (c != u'\\') {
             value += c;
             continue;
         }
-        if (i == line.size()) return std::nullopt;  // the backslash would take the closing quote
+        if (i == line.size()) return fail(Fault::FinalBackslash);  // it would take the closing quote
         const char16_t e = line[i++];
         switch (e) {
             case u'\r':  // line continuation, CR LF as one
@@ -138,7 +154,7 @@ inline std::optional<std::u16string> LiteralValue(std::u16string_view line) {
             case u'f': value += u'\f'; break;
             case u'r': value += u'\r'; break;
             case u'x':
-                if (!HexDigitsAt(line, i, 2)) return std::nullopt;
+                if (!HexDigitsAt(line, i, 2)) return fail(Fault::Hex);
                 value += HexUnitAt(line, i, 2);
                 i += 2;
                 break;
@@ -148,9 +164,9 @@ inline std::optional<std::u16string> LiteralValue(std::u16string_view line) {
                     std::size_t digits = 0;
                     for (++i; i < line.size() && HexDigitValue(line[i]) >= 0; ++i, ++digits) {
                         codePoint = codePoint * 16 + static_cast<unsigned long>(HexDigitValue(line[i]));
-                        if (codePoint > 0x10FFFF) return std::nullopt;
+                        if (codePoint > 0x10FFFF) return fail(Fault::CodePoint);
                     }
-                    if (digits == 0 || i == line.size() || line[i] != u'}') return std::nullopt;
+                    if (digits == 0 || i == line.size() || line[i] != u'}') return fail(Fault::Unicode);
                     ++i;
                     if (codePoint < 0x10000) {
                         value += static_cast<char16_t>(codePoint);
@@ -159,7 +175,7 @@ inline std::optional<std::u16string> LiteralValue(std::u16string_view line) {
                         value += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
                     }
                 } else {
-                    if (!HexDigitsAt(line, i, 4)) return std::nullopt;
+                    if (!HexDigitsAt(line, i, 4)) return fail(Fault::Unicode);
                     value += HexUnitAt(line, i, 4);
                     i += 4;
                 }
@@ -205,6 +221,13 @@ inline std::u16string DecodeLine(std::u16string_view line) {
     if (!PassesLiteralCheck(line)) return {};
     const auto value = LiteralValue(line);
     return value ? Unescape(*value) : std::u16string();
+}
+
+// The first fault of `line` as a literal body, or nothing for a valid one.
+inline std::optional<Fault> FirstFault(std::u16string_view line) {
+    Fault fault{};
+    if (LiteralValue(line, &fault)) return std::nullopt;
+    return fault;
 }
 
 // A line holding none of these is its own literal value (or, with a bare CR

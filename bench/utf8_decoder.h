@@ -1,14 +1,14 @@
-// UTF-8 to UTF-16, strict: the decoder the command line reads its input
-// with. It is faster than Qt's on Chinese text, and so are whole runs of
-// the command line (figures in the README, bench/compare_cli), and it also
-// says where the input stops being valid.
+// UTF-8 to UTF-16, strict: the decoder the command line read its input
+// with before it converted UTF-8 straight to UTF-8. conversion_bench takes
+// UTF-8 lines through the UTF-16 conversions with it, as the command line
+// did, to compare that way with the UTF-8 conversions.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-namespace cli {
+namespace bench {
 
 struct Utf8Decoded {
     std::size_t units = 0;                // UTF-16 units written
@@ -22,4 +22,4 @@ struct Utf8Decoded {
 // above U+10FFFF or a sequence cut short.
 Utf8Decoded DecodeUtf8(std::string_view bytes, char16_t* out);
 
-}  // namespace cli
+}  // namespace bench

@@ -1,6 +1,7 @@
-// The command line's UTF-8 decoder against two well-kept ones: glibc's iconv
-// says where the input stops being valid, Qt's decoder what valid input
-// gives. Random inputs are built from the forms where decoders go wrong.
+// How the conversion core reads UTF-8, against two well-kept decoders:
+// glibc's iconv says where the input stops being valid, Qt's decoder what
+// valid input holds, which the UTF-16 conversion then takes. Random inputs
+// are built from the forms where decoders go wrong.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -17,7 +18,8 @@
 #include <string>
 
 #include "utf16_text.h"
-#include "utf8_decoder.h"
+#include "conversion/conversion.h"
+#include "conversion/utf8_lines.h"
 
 namespace {
 
@@ -79,21 +81,33 @@ std::string RandomBytes(std::mt19937& random) {
     return bytes;
 }
 
-TEST(Utf8DecoderTest, AgreesWithIconvAndQt) {
+// The percent encoding of one line, as the UTF-16 conversion gives it.
+std::string EncodedByUtf16Path(const std::u16string& line) {
+    const std::u16string encoded = conversion::EncodeLines({line}, conversion::EscapeMode::Percent)[0];
+    return std::string(encoded.begin(), encoded.end());  // escape() gives ASCII
+}
+
+TEST(Utf8InputTest, AgreesWithIconvAndQt) {
     std::mt19937 random(0x0F8);
     int invalid = 0;
     for (int trial = 0; trial < 200000; ++trial) {
-        const std::string bytes = RandomBytes(random);
-        std::u16string out(bytes.size(), u'\0');
-        const cli::Utf8Decoded decoded = cli::DecodeUtf8(bytes, out.data());
+        std::string bytes = RandomBytes(random);
+        for (char& b : bytes)
+            if (b == '\n') b = ' ';  // one line
+        const auto shown = [&bytes] { return test_text::Hex(std::u16string(bytes.begin(), bytes.end())); };
+        conversion::ByteOutput out;
+        const conversion::Utf8LinesOutcome outcome =
+            conversion::ConvertUtf8Lines(bytes, conversion::Operation::EncodePercent, out);
         const std::optional<std::size_t> expected = IconvInvalidAt(bytes);
-        ASSERT_EQ(decoded.invalidAt, expected) << test_text::Hex(std::u16string(bytes.begin(), bytes.end()));
+        std::optional<std::size_t> invalidAt;
+        if (outcome.failure && outcome.failure->kind == conversion::Utf8Failure::Kind::InvalidUtf8)
+            invalidAt = outcome.failure->byte;
+        ASSERT_EQ(invalidAt, expected) << shown();
         if (expected) {
             ++invalid;
             continue;
         }
-        out.resize(decoded.units);
-        ASSERT_EQ(out, QtDecoded(bytes)) << test_text::Hex(std::u16string(bytes.begin(), bytes.end()));
+        ASSERT_EQ(out.View(), EncodedByUtf16Path(QtDecoded(bytes))) << shown();
     }
     // Both kinds of input came up often.
     EXPECT_GT(invalid, 20000);

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace cli {
+namespace bench {
 namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -130,4 +130,4 @@ Utf8Decoded DecodeUtf8(std::string_view bytes, char16_t* out) {
     return done(std::nullopt);
 }
 
-}  // namespace cli
+}  // namespace bench

@@ -1,0 +1,232 @@
+#include "literal_marks.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QAccessible>
+#include <QColor>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QKeySequence>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QRect>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolTip>
+
+#include "line_segments.h"
+
+namespace {
+
+using conversion::LiteralErrorKind;
+
+// A mark: a pale rose background under a red wavy line, which reads as a
+// fault on the window's white and sky-blue boxes.
+const QColor kMarkBackground(0xfd, 0xe4, 0xe4);
+const QColor kMarkUnderline(0xd2, 0x3c, 0x3c);
+
+bool IsHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// How many units a mark covers: a bad escape from its backslash through the
+// hex digits it has (and the braces of \u{...}); a bare unit alone.
+std::size_t FaultLength(std::u16string_view line, const conversion::LiteralError& error) {
+    switch (error.kind) {
+        case LiteralErrorKind::BadHexEscape:
+        case LiteralErrorKind::BadUnicodeEscape:
+        case LiteralErrorKind::CodePointTooLarge: {
+            const bool braced = line.substr(error.offset + 1, 2) == u"u{";
+            std::size_t end = error.offset + (braced ? 3 : 2);  // the backslash, the letter and the brace
+            while (end < line.size() && IsHexDigit(line[end])) ++end;
+            if (braced && line.substr(end, 1) == u"}") ++end;
+            return std::min(end, line.size()) - error.offset;
+        }
+        default:
+            return 1;
+    }
+}
+
+// The column, in characters from 1, of the unit at `offset`: a surrogate
+// pair is one character.
+std::size_t CharacterColumn(std::u16string_view line, std::size_t offset) {
+    std::size_t column = offset + 1;
+    for (std::size_t i = 1; i < offset; ++i)
+        column -= QChar::isLowSurrogate(line[i]) && QChar::isHighSurrogate(line[i - 1]);
+    return column;
+}
+
+QString Reason(LiteralErrorKind kind) {
+    switch (kind) {
+        case LiteralErrorKind::UnescapedQuote: return QStringLiteral("\" 必须写成 \\\"");
+        case LiteralErrorKind::FinalBackslash: return QStringLiteral("行末的 \\ 必须写成 \\\\");
+        case LiteralErrorKind::BadHexEscape: return QStringLiteral("\\x 后面必须有两位十六进制数字");
+        case LiteralErrorKind::BadUnicodeEscape: return QStringLiteral("\\u 后面必须有四位十六进制数字或 {十六进制数字}");
+        case LiteralErrorKind::CodePointTooLarge: return QStringLiteral("\\u{...} 的码点超出了 10FFFF");
+        case LiteralErrorKind::LineTerminator: return QStringLiteral("行内的回车必须写成 \\r");
+    }
+    return QString();
+}
+
+// The document position of unit `offset` of the line that begins at
+// `first`, counting across its segments (each join is one position).
+int PositionInLine(QTextBlock first, std::size_t offset) {
+    QTextBlock segment = first;
+    auto rest = static_cast<qsizetype>(offset);
+    for (;;) {
+        const qsizetype units = segment.length() - 1;
+        const QTextBlock next = segment.next();
+        if (rest < units || !next.isValid() || !ContinuesLine(next)) break;
+        rest -= units;
+        segment = next;
+    }
+    return segment.position() + static_cast<int>(rest);
+}
+
+}  // namespace
+
+void CollectLineFaults(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results,
+                       std::size_t firstLine, LineFaults& faults) {
+    const std::size_t count = std::min(lines.size(), results.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!results[i].empty() || lines[i].empty()) continue;
+        const auto error = conversion::FindLiteralError(lines[i]);
+        if (!error) continue;  // valid, with an empty value
+        if (faults.first.size() < LineFaults::kMostKept) {
+            faults.first.push_back({firstLine + i, error->offset, FaultLength(lines[i], *error),
+                                    CharacterColumn(lines[i], error->offset), error->kind});
+        }
+        ++faults.count;
+    }
+}
+
+QString LineFaultText(const LineFault& fault) {
+    return QStringLiteral("第 %1 行第 %2 列：%3").arg(fault.line + 1).arg(fault.column).arg(Reason(fault.kind));
+}
+
+LiteralMarks& LiteralMarks::Of(QPlainTextEdit& box) {
+    if (auto* marks = box.findChild<LiteralMarks*>(QString(), Qt::FindDirectChildrenOnly)) return *marks;
+    return *new LiteralMarks(box);
+}
+
+LiteralMarks::LiteralMarks(QPlainTextEdit& box) : QObject(&box), box_(box) {
+    // Any edit of the text, a paste or a conversion's result included, makes
+    // the marks stale.
+    connect(box.document(), &QTextDocument::contentsChanged, this, &LiteralMarks::Clear);
+    box.viewport()->installEventFilter(this);
+    // F8 goes to the next fault, as "next error" does in many editors.
+    auto* next = new QShortcut(QKeySequence(Qt::Key_F8), &box, this, &LiteralMarks::GoToNextMark, Qt::WidgetShortcut);
+    next->setObjectName(QStringLiteral("nextLiteralMark"));
+}
+
+void LiteralMarks::Show(const LineFaults& faults) {
+    Clear();
+    if (faults.first.empty()) return;
+
+    const QString capNote = faults.count > faults.first.size()
+                                ? QStringLiteral("\n共有 %1 行没有转换，只标出了前 %2 行。")
+                                      .arg(faults.count)
+                                      .arg(faults.first.size())
+                                : QString();
+    QTextCharFormat format;
+    format.setBackground(kMarkBackground);
+    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    format.setUnderlineColor(kMarkUnderline);
+
+    QList<QTextEdit::ExtraSelection> selections;
+    selections.reserve(static_cast<qsizetype>(faults.first.size()));
+    marks_.reserve(faults.first.size());
+    // One walk over the blocks: the faults come in line order, and a line
+    // held in segments begins at the block that does not continue another.
+    QTextBlock block = box_.document()->begin();
+    std::size_t line = 0;
+    for (const LineFault& fault : faults.first) {
+        while (block.isValid() && line < fault.line) {
+            block = block.next();
+            if (block.isValid() && !ContinuesLine(block)) ++line;
+        }
+        if (!block.isValid()) break;
+        const int start = PositionInLine(block, fault.offset);
+        const int end = PositionInLine(block, fault.offset + fault.length);
+        marks_.push_back({start, end, LineFaultText(fault) + capNote});
+
+        QTextCursor cursor(box_.document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        selections.append({cursor, format});
+    }
+    box_.setExtraSelections(selections);
+    describe(faults);
+}
+
+void LiteralMarks::Clear() {
+    if (marks_.empty()) return;
+    // A reason still showing would speak of text that has changed.
+    for (const Mark& mark : marks_) {
+        if (QToolTip::isVisible() && QToolTip::text() == mark.text) {
+            QToolTip::hideText();
+            break;
+        }
+    }
+    marks_.clear();
+    box_.setExtraSelections({});
+    box_.setAccessibleDescription(plainDescription_);
+    QAccessibleEvent event(&box_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+// The description says what a sighted user sees in the marks: how many lines
+// were not converted, the first one, and the key that goes from one to the
+// next.
+void LiteralMarks::describe(const LineFaults& faults) {
+    if (marks_.empty()) return;
+    plainDescription_ = box_.accessibleDescription();
+    box_.setAccessibleDescription(plainDescription_ +
+                                  QStringLiteral("有 %1 行不是有效的字符串，没有转换；第一处在%2。按 F8 跳到下一处。")
+                                      .arg(faults.count)
+                                      .arg(LineFaultText(faults.first.front())));
+    QAccessibleEvent event(&box_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString LiteralMarks::ToolTipAt(int position) const {
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), position,
+                                        [](int at, const Mark& mark) { return at < mark.start; });
+    if (after == marks_.begin()) return QString();
+    const Mark& mark = *std::prev(after);
+    return position <= mark.end ? mark.text : QString();
+}
+
+void LiteralMarks::GoToNextMark() {
+    if (marks_.empty()) return;
+    const int position = box_.textCursor().position();
+    auto next = std::upper_bound(marks_.begin(), marks_.end(), position,
+                                 [](int at, const Mark& mark) { return at < mark.start; });
+    if (next == marks_.end()) next = marks_.begin();
+    QTextCursor cursor(box_.document());
+    cursor.setPosition(next->start);
+    box_.setTextCursor(cursor);  // which also scrolls it into view
+    QToolTip::showText(box_.viewport()->mapToGlobal(box_.cursorRect().bottomLeft()), next->text, box_.viewport());
+}
+
+bool LiteralMarks::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_.viewport() || event->type() != QEvent::ToolTip || marks_.empty())
+        return QObject::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QTextCursor cursor = box_.cursorForPosition(help->pos());
+    QString text = ToolTipAt(cursor.position());
+    // Past the end of a line the nearest position is the line's end: only
+    // a point over the mark's own row counts.
+    if (!text.isEmpty() && !box_.cursorRect(cursor).adjusted(-8, 0, 8, 0).contains(help->pos())) text.clear();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), text, box_.viewport());
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+// A growable byte buffer that the UTF-8 conversions append to. Its new room
+// is not cleared, since the conversions write every byte they keep, and it
+// grows with realloc, which moves a large block's pages rather than copying
+// them: a line of hundreds of megabytes held here is in memory once.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace conversion {
+
+class ByteOutput {
+public:
+    ByteOutput() = default;
+    ~ByteOutput() { std::free(bytes_); }
+    ByteOutput(ByteOutput&& other) noexcept
+        : bytes_(std::exchange(other.bytes_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    ByteOutput& operator=(ByteOutput&& other) noexcept {
+        std::swap(bytes_, other.bytes_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ByteOutput(const ByteOutput&) = delete;
+    ByteOutput& operator=(const ByteOutput&) = delete;
+
+    char* Data() { return bytes_; }
+    const char* Data() const { return bytes_; }
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    std::string_view View() const { return {bytes_, size_}; }
+    void Clear() { size_ = 0; }
+
+    // Room for `extra` bytes after the present ones; returns where they
+    // start. They count once Commit is given the end of what was written.
+    char* Extend(std::size_t extra) {
+        if (capacity_ - size_ < extra) Grow(size_ + extra);
+        return bytes_ + size_;
+    }
+    void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_); }
+    // Drops the bytes from `size` on.
+    void Truncate(std::size_t size) {
+        if (size < size_) size_ = size;
+    }
+    void Append(std::string_view bytes) {
+        char* const at = Extend(bytes.size());
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
+    // Gives the memory back once a long line is done with it.
+    void Release() {
+        std::free(std::exchange(bytes_, nullptr));
+        size_ = capacity_ = 0;
+    }
+
+private:
+    // At least twofold, so that appending piece by piece stays linear.
+    void Grow(std::size_t needed) {
+        const std::size_t capacity = needed > 2 * capacity_ ? needed : 2 * capacity_;
+        void* const grown = std::realloc(bytes_, capacity);
+        if (grown == nullptr) throw std::bad_alloc();
+        bytes_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+
+    char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace conversion

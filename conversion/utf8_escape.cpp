@@ -1,0 +1,318 @@
+// escape() and unescape() from UTF-8 to UTF-8, with no UTF-16 step: every
+// sequence is decoded to its unit (or, from four bytes, its two units) only
+// as far as the escaped form needs.
+//
+// One fast path: unescape() copies plain ASCII runs sixteen bytes at a time
+// with SSE2; its plain twin is the byte loop below it, which the portable
+// core (`conversion_portable`, QUILLBECK_NO_SSE2) runs in every test.
+// bench/conversion_bench against conversion_bench_portable shows it paying
+// on runs of ASCII. escape() has none: the ASCII runs it leaves alone are a
+// few bytes long in text like the corpora's, and taking three-byte
+// characters apart a block at a time needs a byte shuffle that SSE2 lacks.
+#include "conversion/utf8_escape.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "conversion/unit_scan.h"
+#include "conversion/utf8_sequence.h"
+
+namespace conversion::detail {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+constexpr bool LeftAlone(unsigned c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '*' ||
+           c == '_' || c == '+' || c == '-' || c == '.' || c == '/';
+}
+
+constexpr bool IsLiteralStop(unsigned c) { return c == '"' || c == '\\' || c == '\r' || c == '\n'; }
+
+// What escape() writes for each ASCII byte, padded to eight bytes so that
+// one store writes it, and how many of those bytes count; one table per
+// mode, whose groups start with '%' or '\'.
+struct AsciiEscape {
+    std::array<char, 8> bytes;
+    std::uint8_t width;
+};
+constexpr std::array<AsciiEscape, 128> AsciiTable(char groupStart) {
+    std::array<AsciiEscape, 128> table{};
+    for (unsigned c = 0; c < 128; ++c) {
+        if (LeftAlone(c)) {
+            table[c] = {{static_cast<char>(c)}, 1};
+        } else {
+            table[c] = {{groupStart, kHexDigits[c >> 4], kHexDigits[c & 0xF]}, 3};
+        }
+    }
+    return table;
+}
+constexpr std::array<AsciiEscape, 128> kPercentAscii = AsciiTable('%');
+constexpr std::array<AsciiEscape, 128> kBackslashAscii = AsciiTable('\\');
+
+constexpr std::array<bool, 128> kLiteralStops = [] {
+    std::array<bool, 128> table{};
+    for (unsigned c = 0; c < 128; ++c) table[c] = IsLiteralStop(c);
+    return table;
+}();
+
+// The two hex digits of every byte.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    std::array<std::array<char, 2>, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) table[b] = {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+    return table;
+}();
+
+// Writes the group of one unit from U+0080 up: "%XX" below U+0100,
+// "%uXXXX" from there.
+char* WriteWideGroup(char16_t unit, char groupStart, char* o) {
+    o[0] = groupStart;
+    if (unit < 0x100) {
+        std::memcpy(o + 1, kHexPairs[unit].data(), 2);
+        return o + 3;
+    }
+    o[1] = 'u';
+    std::memcpy(o + 2, kHexPairs[unit >> 8].data(), 2);
+    std::memcpy(o + 4, kHexPairs[unit & 0xFF].data(), 2);
+    return o + 6;
+}
+
+// The unit of a two- or three-byte sequence (surrogate forms included) and
+// the code point of a four-byte one, from bytes known to be well formed.
+char16_t TwoByteUnit(const unsigned char* p) { return static_cast<char16_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F)); }
+char16_t ThreeByteUnit(const unsigned char* p) {
+    return static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+}
+char32_t FourByteCodePoint(const unsigned char* p) {
+    return static_cast<char32_t>((p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu));
+}
+
+// The length of the sequence at `p` of text known to be well formed, from
+// its lead byte.
+std::size_t WellFormedLength(unsigned lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// Checked reads a line as it came in; otherwise the text is a literal's
+// value (see the header).
+template <bool Checked>
+WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin + from;
+    const unsigned char* const stop = begin + until;
+    const auto& ascii = mode == EscapeMode::Percent ? kPercentAscii : kBackslashAscii;
+    const char groupStart = mode == EscapeMode::Percent ? '%' : '\\';
+    const auto stopped = [&](WriteStop why) { return WriteResult{static_cast<std::size_t>(p - begin), o, why}; };
+    while (p < stop) {
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
+            // The next store overwrites the padding.
+            std::memcpy(o, ascii[lead].bytes.data(), 8);
+            o += ascii[lead].width;
+            ++p;
+            continue;
+        }
+        // Runs of three-byte characters, most of CJK text: one test on the
+        // three bytes finds an E0..EF lead and two continuation bytes, and
+        // the unit tells the overlong and surrogate forms, which a checked
+        // line leaves to the sequence check below.
+        while (stop - p >= 3) {
+            const std::uint32_t three = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+            if ((three & 0xC0C0F0) != 0x8080E0) break;
+            const auto unit = static_cast<char16_t>((three & 0x0F) << 12 | (three >> 2 & 0xFC0) | (three >> 16 & 0x3F));
+            if (Checked && ((unit & 0xF800) == 0 || (unit & 0xF800) == 0xD800)) break;
+            o[0] = groupStart;
+            o[1] = 'u';
+            std::memcpy(o + 2, kHexPairs[unit >> 8].data(), 2);
+            std::memcpy(o + 4, kHexPairs[unit & 0xFF].data(), 2);
+            o += 6;
+            p += 3;
+        }
+        if (p >= stop || *p < 0x80) continue;
+        const std::size_t length = Checked ? Utf8SequenceLength(p, end) : WellFormedLength(*p);
+        if (Checked && length == 0) return stopped(WriteStop::InvalidUtf8);
+        if (length == 2) {
+            o = WriteWideGroup(TwoByteUnit(p), groupStart, o);
+        } else if (length == 3) {
+            o = WriteWideGroup(ThreeByteUnit(p), groupStart, o);
+        } else {
+            const char32_t offset = FourByteCodePoint(p) - 0x10000;
+            o = WriteWideGroup(static_cast<char16_t>(0xD800 + (offset >> 10)), groupStart, o);
+            o = WriteWideGroup(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)), groupStart, o);
+        }
+        p += length;
+    }
+    return stopped(WriteStop::Done);
+}
+
+// Value of every hex digit; -1 for anything else.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (std::size_t d = 0; d < 10; ++d) table['0' + d] = static_cast<std::int8_t>(d);
+    for (std::size_t d = 0; d < 6; ++d) table['a' + d] = table['A' + d] = static_cast<std::int8_t>(10 + d);
+    return table;
+}();
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The unit that the unescape() group or surrogate form at `p` gives, and
+// the group's length; a length of 0 when there is none there.
+struct Group {
+    char16_t unit = 0;
+    std::size_t length = 0;
+};
+template <bool Checked>
+Group GroupAt(const unsigned char* p, const unsigned char* end) {
+    const auto left = static_cast<std::size_t>(end - p);
+    if (p[0] == '%') {
+        if (left >= 6 && p[1] == 'u') {
+            const int a = kHexValues[p[2]], b = kHexValues[p[3]], c = kHexValues[p[4]], d = kHexValues[p[5]];
+            if ((a | b | c | d) >= 0) return {static_cast<char16_t>(a << 12 | b << 8 | c << 4 | d), 6};
+        }
+        if (left >= 3) {
+            const int a = kHexValues[p[1]], b = kHexValues[p[2]];
+            if ((a | b) >= 0) return {static_cast<char16_t>(a << 4 | b), 3};
+        }
+        return {};
+    }
+    // A value's lone surrogate units are spelled ED A0..BF xx; a line that
+    // came in holds none (they are invalid UTF-8).
+    if (!Checked && p[0] == 0xED && left >= 3 && p[1] >= 0xA0) return {ThreeByteUnit(p), 3};
+    return {};
+}
+
+char* WriteUtf8(char32_t cp, char* o) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+template <bool Checked>
+WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* p = begin + from;
+    const unsigned char* const stop = begin + until;
+    const auto stopped = [&](WriteStop why, char16_t unit = 0) {
+        return WriteResult{static_cast<std::size_t>(p - begin), o, why, unit};
+    };
+    while (p < stop) {
+        const unsigned lead = *p;
+        if (lead < 0x80 && lead != '%') {
+            if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
+#ifdef QUILLBECK_SCAN_SSE2
+            // A plain run, sixteen bytes at a time while no byte needs a
+            // look: no '%', nothing from 0x80 up and, checked, no literal
+            // stop. Each block is stored whole and as much of it kept as
+            // comes before the first such byte; the output never runs ahead
+            // of the input, so the store fits.
+            if (stop - p >= 16) {
+                while (stop - p >= 16) {
+                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8('%'));
+                    if constexpr (Checked) {
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+                    }
+                    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, block)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+                    const std::size_t plain = bits == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(bits));
+                    o += plain;
+                    p += plain;
+                    if (plain < 16) break;
+                }
+                continue;
+            }
+#endif
+            *o++ = static_cast<char>(lead);
+            ++p;
+            continue;
+        }
+        const Group group = GroupAt<Checked>(p, end);
+        if (group.length == 0) {
+            // A '%' that starts no group, or a sequence that stands for itself.
+            const std::size_t length = lead < 0x80 ? 1 : Checked ? Utf8SequenceLength(p, end) : WellFormedLength(lead);
+            if (Checked && length == 0) return stopped(WriteStop::InvalidUtf8);
+            std::memcpy(o, p, length);
+            o += length;
+            p += length;
+            continue;
+        }
+        const char16_t unit = group.unit;
+        if (IsLowSurrogate(unit)) return stopped(WriteStop::LoneSurrogate, unit);
+        if (!IsHighSurrogate(unit)) {
+            o = WriteUtf8(unit, o);
+            p += group.length;
+            continue;
+        }
+        // A high surrogate pairs only with a low one from the very next group.
+        const unsigned char* const next = p + group.length;
+        const Group low = next < end ? GroupAt<Checked>(next, end) : Group{};
+        if (low.length == 0 || !IsLowSurrogate(low.unit)) return stopped(WriteStop::LoneSurrogate, unit);
+        o = WriteUtf8(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low.unit - 0xDC00u), o);
+        p = next + low.length;
+    }
+    return stopped(WriteStop::Done);
+}
+
+}  // namespace
+
+WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out) {
+    return Escape<true>(line, 0, line.size(), mode, out);
+}
+
+WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out) {
+    return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
+}
+
+WriteResult UnescapeLineUtf8(std::string_view line, char* out) { return Unescape<true>(line, 0, line.size(), out); }
+
+WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out) {
+    return Unescape<false>(value, from, until < value.size() ? until : value.size(), out);
+}
+
+std::optional<char16_t> FindLoneSurrogate(std::string_view value) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(value.data());
+    const unsigned char* const end = begin + value.size();
+    // unescape() steps over no '%' and no ED lead without looking at it: a
+    // group is made of hex digits after its '%', and ED never continues a
+    // sequence. So looking at each of them in turn sees every group.
+    for (std::size_t at = FindAnyByteOf<'%', '\xED'>(value, 0); at < value.size();) {
+        const unsigned char* const p = begin + at;
+        const Group group = GroupAt<false>(p, end);
+        if (group.length == 0) {
+            at = FindAnyByteOf<'%', '\xED'>(value, at + 1);
+            continue;
+        }
+        if (IsLowSurrogate(group.unit)) return group.unit;
+        std::size_t next = at + group.length;
+        if (IsHighSurrogate(group.unit)) {
+            const Group low = next < value.size() ? GroupAt<false>(p + group.length, end) : Group{};
+            if (low.length == 0 || !IsLowSurrogate(low.unit)) return group.unit;
+            next += low.length;
+        }
+        at = FindAnyByteOf<'%', '\xED'>(value, next);
+    }
+    return std::nullopt;
+}
+
+}  // namespace conversion::detail

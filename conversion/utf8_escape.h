@@ -1,0 +1,58 @@
+// escape() and unescape() on UTF-8 text, written straight to UTF-8 output.
+//
+// Each comes in two forms. The checked one reads a line as it came in: it
+// validates the UTF-8 as it goes and stops at the first byte that makes the
+// line something other than a plain literal body (a double quote, a
+// backslash, CR or LF), leaving that line to the literal reader. The text
+// may run on past the line: its LF stops the checked form like any other
+// stop, so the caller learns where the line ends from the same pass. The other
+// reads a literal's value (ReadUtf8LiteralBody), which is valid apart from
+// the three-byte surrogate forms that stand for lone surrogate units, and
+// converts it from `from`, stopping at the first sequence boundary at or
+// after `until`, so that a long value can be converted a piece at a time.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "conversion/conversion.h"
+
+namespace conversion::detail {
+
+enum class WriteStop : unsigned char {
+    Done,           // everything up to `until` (or the end) was converted
+    LiteralStop,    // checked: a double quote, backslash, CR or LF at `read`
+    InvalidUtf8,    // checked: the first invalid sequence starts at `read`
+    LoneSurrogate,  // unescape: `unit`, from the escape at `read`, has no partner
+};
+
+struct WriteResult {
+    std::size_t read = 0;  // where the input stopped
+    char* out = nullptr;   // the end of what was written
+    WriteStop stop = WriteStop::Done;
+    char16_t unit = 0;
+};
+
+// escape() writes at most this many bytes per input byte (a lone ASCII
+// byte becomes "%XX"), and stores up to this many bytes past its end.
+inline constexpr std::size_t kEscapedBytesPerByte = 3;
+inline constexpr std::size_t kEscapeStoreSlack = 7;
+
+// escape() of `line`, with '%' or '\' before each group as `mode` says.
+// `out` has room for kEscapedBytesPerByte per byte plus kEscapeStoreSlack.
+WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out);
+WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out);
+
+// unescape() of the text, as UTF-8; a unit that is half of no surrogate pair
+// stops it (UTF-8 cannot hold one). The result is never longer than the
+// input, so `out` needs room for the input's bytes.
+WriteResult UnescapeLineUtf8(std::string_view line, char* out);
+WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out);
+
+// The first unit that unescape() of `value` (as above) gives as half of no
+// surrogate pair, without writing the result: only a "%uXXXX" group or a
+// surrogate form can give one.
+std::optional<char16_t> FindLoneSurrogate(std::string_view value);
+
+}  // namespace conversion::detail

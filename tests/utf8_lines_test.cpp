@@ -1,0 +1,455 @@
+// The UTF-8 conversions against the UTF-16 ones: every line is made UTF-8,
+// converted both ways, and the results compared byte for byte, with the
+// places where a line cannot be converted at all. Both the lines given
+// whole (ConvertUtf8Lines) and the lines given piece by piece
+// (Utf8LongLine) are compared, on the tricky lines and the random lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion.h"
+#include "conversion/utf8_lines.h"
+#include "differential_lines.h"
+#include "utf16_text.h"
+#include "utf8_differential.h"
+#include "utf8_text.h"
+
+#ifndef QUILLBECK_DIFFERENTIAL_LINES
+#define QUILLBECK_DIFFERENTIAL_LINES 100000
+#endif
+
+namespace {
+
+using conversion::Operation;
+using conversion::Utf8Failure;
+using Kind = Utf8Failure::Kind;
+using utf8_differential::Describe;
+using utf8_differential::Expected;
+using utf8_differential::ExpectedFor;
+using utf8_differential::kOperations;
+using utf8_differential::NameOf;
+using utf8_differential::Printable;
+
+// The lines as the UTF-8 conversion sees them: the given lines put one
+// after another, ending alternately in LF and CR LF, the last without an
+// end, then split at every LF, with the CR before an LF taken into the end.
+struct SplitLine {
+    std::u16string text;
+    std::string end;
+};
+
+std::vector<SplitLine> JoinAndSplit(const std::vector<std::u16string>& lines, std::u16string& joined) {
+    joined.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        joined += lines[i];
+        if (i + 1 < lines.size()) joined += i % 2 ? u"\r\n" : u"\n";
+    }
+    std::vector<SplitLine> split;
+    std::size_t pos = 0;
+    while (pos < joined.size()) {
+        std::size_t lf = joined.find(u'\n', pos);
+        const bool hasLf = lf != std::u16string::npos;
+        if (!hasLf) lf = joined.size();
+        const bool crLf = hasLf && lf > pos && joined[lf - 1] == u'\r';
+        split.push_back({joined.substr(pos, lf - pos - crLf), std::string(crLf ? "\r" : "") + (hasLf ? "\n" : "")});
+        pos = lf + 1;
+    }
+    return split;
+}
+
+// The two ways of converting a text's lines that must agree with the
+// UTF-16 path.
+enum class Feeding { Whole, InPieces };
+
+// Converts `lines` put together into one text, starting again after each
+// line that fails, and compares everything with the UTF-16 path.
+void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vector<std::string>& lineBytes,
+                            Operation operation, int& mismatches) {
+    std::string text;
+    for (const std::string& bytes : lineBytes) text += bytes;
+    const auto mismatch = [&](std::size_t line, const std::string& what) {
+        if (++mismatches <= 10)
+            ADD_FAILURE() << "line " << line << " " << test_text::Hex(split[line].text) << ": " << what;
+    };
+    std::size_t first = 0, pos = 0;
+    while (first < split.size()) {
+        conversion::ByteOutput out;
+        const conversion::Utf8LinesOutcome outcome =
+            conversion::ConvertUtf8Lines(std::string_view(text).substr(pos), operation, out);
+        if (first + outcome.lines + (outcome.failure ? 1 : 0) > split.size()) {
+            ADD_FAILURE() << "from line " << first << ": " << outcome.lines << " lines converted, "
+                          << split.size() - first << " given";
+            ++mismatches;
+            return;
+        }
+        std::string_view got = out.View();
+        std::size_t nextInvalid = 0;
+        const std::size_t start = pos;
+        for (std::size_t k = 0; k < outcome.lines; ++k) {
+            const std::size_t line = first + k;
+            const Expected expected = ExpectedFor(split[line].text, operation);
+            if (expected.failure) mismatch(line, "converted, expected " + Describe(expected.failure));
+            const std::string expectedBytes = expected.result + split[line].end;
+            if (got.substr(0, expectedBytes.size()) != expectedBytes)
+                mismatch(line, "got " + Printable(got.substr(0, expectedBytes.size() + 8)) + ", expected " +
+                                   Printable(expectedBytes));
+            got.remove_prefix(std::min(got.size(), expectedBytes.size()));
+            const bool reportedInvalid =
+                nextInvalid < outcome.invalidLiterals.size() && outcome.invalidLiterals[nextInvalid] == k;
+            nextInvalid += reportedInvalid;
+            if (reportedInvalid != expected.invalidLiteral)
+                mismatch(line, reportedInvalid ? "named as no valid literal body" : "not named as no valid literal body");
+            const std::string_view lineText = std::string_view(lineBytes[line]).substr(0, lineBytes[line].size() - split[line].end.size());
+            const auto literalError = conversion::FindUtf8LiteralError(lineText);
+            if (literalError != expected.literalError)
+                mismatch(line, Describe(literalError) + ", expected " + Describe(expected.literalError));
+            pos += lineBytes[line].size();
+        }
+        if (!got.empty()) mismatch(first + outcome.lines, "output past the converted lines: " + Printable(got));
+        if (outcome.bytesRead != pos - start)
+            mismatch(first, "bytes read " + std::to_string(outcome.bytesRead) + ", expected " + std::to_string(pos - start));
+        if (nextInvalid != outcome.invalidLiterals.size()) mismatch(first, "invalid literals named out of order");
+        first += outcome.lines;
+        if (outcome.failure) {
+            const Expected expected = ExpectedFor(split[first].text, operation);
+            if (expected.failure != outcome.failure)
+                mismatch(first, "failure " + Describe(outcome.failure) + ", expected " + Describe(expected.failure));
+            pos += lineBytes[first].size();
+            ++first;
+        }
+    }
+}
+
+// Gives each line to a Utf8LongLine in random pieces (cutting inside
+// sequences, and between the CR and LF of a line end) and takes its result
+// in random parts.
+void ExpectInPiecesSameAsUtf16(const std::vector<SplitLine>& split, Operation operation, unsigned seed,
+                               int& mismatches) {
+    std::mt19937 random(seed);
+    const auto below = [&random](unsigned n) { return static_cast<std::size_t>(random() % n); };
+    conversion::Utf8LongLine converter(operation);
+    for (std::size_t line = 0; line < split.size(); ++line) {
+        const auto mismatch = [&](const std::string& what) {
+            if (++mismatches <= 10)
+                ADD_FAILURE() << "in pieces, line " << line << " " << test_text::Hex(split[line].text) << ": " << what;
+        };
+        const Expected expected = ExpectedFor(split[line].text, operation);
+        const std::string& end = split[line].end;
+        // The CR of a CR LF comes with the line's bytes, the LF as its end.
+        const std::string bytes = test_text::ToUtf8(split[line].text).bytes + (end.size() == 2 ? "\r" : "");
+        converter.Reset();
+        std::optional<Utf8Failure> failure;
+        for (std::size_t at = 0; at < bytes.size() && !failure;) {
+            const std::size_t piece = 1 + below(7);
+            failure = converter.Append(std::string_view(bytes).substr(at, piece));
+            at += piece;
+        }
+        if (!failure) failure = converter.Finish(!end.empty());
+        if (failure != expected.failure) {
+            mismatch("failure " + Describe(failure) + ", expected " + Describe(expected.failure));
+            continue;
+        }
+        if (failure) continue;
+        if (converter.InvalidLiteral() != expected.invalidLiteral)
+            mismatch(expected.invalidLiteral ? "not named as no valid literal body" : "named as no valid literal body");
+        if (converter.LiteralErrorFound() != expected.literalError)
+            mismatch(Describe(converter.LiteralErrorFound()) + ", expected " + Describe(expected.literalError));
+        conversion::ByteOutput out;
+        for (int parts = 0; converter.WriteNext(out, 1 + below(9)); ++parts) {
+            if (parts > 10'000) {
+                mismatch("WriteNext never ends");
+                break;
+            }
+        }
+        if (out.View() != expected.result + end)
+            mismatch("got " + Printable(out.View()) + ", expected " + Printable(expected.result + end));
+    }
+}
+
+void ExpectSameAsUtf16(const std::vector<std::u16string>& lines, Feeding feeding) {
+    std::u16string joined;
+    const std::vector<SplitLine> split = JoinAndSplit(lines, joined);
+    std::vector<std::string> lineBytes;
+    for (const SplitLine& line : split) lineBytes.push_back(test_text::ToUtf8(line.text).bytes + line.end);
+    for (const Operation operation : kOperations) {
+        SCOPED_TRACE(NameOf(operation));
+        int mismatches = 0;
+        if (feeding == Feeding::Whole) {
+            ExpectWholeSameAsUtf16(split, lineBytes, operation, mismatches);
+        } else {
+            ExpectInPiecesSameAsUtf16(split, operation, 0x9e3779b9u + static_cast<unsigned>(operation), mismatches);
+        }
+        EXPECT_EQ(mismatches, 0) << "of " << split.size() << " lines";
+    }
+}
+
+// Decoding sees mostly escaped text: the lines' own percent encodings are
+// added, which hold every kind of group, surrogate pairs and lone ones too.
+std::vector<std::u16string> WithEncodings(std::vector<std::u16string> lines) {
+    const std::vector<std::u16string> encoded = conversion::EncodeLines(lines, conversion::EscapeMode::Percent);
+    lines.insert(lines.end(), encoded.begin(), encoded.end());
+    return lines;
+}
+
+class Utf8DifferentialTest : public ::testing::TestWithParam<Feeding> {};
+
+TEST_P(Utf8DifferentialTest, TrickyLines) { ExpectSameAsUtf16(WithEncodings(differential::TrickyLines()), GetParam()); }
+
+TEST_P(Utf8DifferentialTest, SeededRandomLines) {
+    for (int chunk = 0; chunk < differential::kRandomChunks; ++chunk)
+        ExpectSameAsUtf16(WithEncodings(differential::RandomChunk(chunk, QUILLBECK_DIFFERENTIAL_LINES)), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Feedings, Utf8DifferentialTest, ::testing::Values(Feeding::Whole, Feeding::InPieces),
+                         [](const auto& info) { return info.param == Feeding::Whole ? "Whole" : "InPieces"; });
+
+// Every kind of invalid UTF-8, each with the place of its first invalid
+// sequence: it fails the line whatever else the line holds, before the
+// literal is read or the value decoded.
+struct InvalidUtf8Case {
+    const char* name;
+    std::string_view bytes;
+    std::size_t at;
+};
+
+const InvalidUtf8Case kInvalidUtf8[] = {
+    {"stray continuation byte", "ab\x80", 2},
+    {"overlong pair", "\xC0\x80", 0},
+    {"overlong pair from C1", "a\xC1\xBF", 1},
+    {"overlong three-byte form", "\xE0\x80\x80", 0},
+    {"overlong four-byte form", "\xF0\x80\x80\x80", 0},
+    {"encoded surrogate", "x\xED\xA0\x80", 1},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", 0},
+    {"F5 lead", "\xF5\x80\x80\x80", 0},
+    {"FF byte", "ab\xFF", 2},
+    {"three-byte form cut short by the end", "\xE4\xB8\xAD\xE4\xB8", 3},
+    {"three-byte form cut short by ASCII", "\xE4\xB8" "a", 0},
+    {"four-byte form cut short", "\xF0\x9F\x98", 0},
+    {"after a bare quote", "a\"b\xC0", 3},
+    {"after an escape", "\\n\xFF", 2},
+    {"after a CR", "\r\xFF", 1},
+    {"after a lone surrogate escape", "%uD800\xFF", 6},
+};
+
+TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
+    for (const InvalidUtf8Case& c : kInvalidUtf8) {
+        for (const Operation operation : kOperations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
+            const Utf8Failure expected{Kind::InvalidUtf8, c.at, 0};
+            EXPECT_EQ(test_text::DecodeUtf8(c.bytes).invalidAt, c.at) << "the reference decoder";
+            conversion::ByteOutput out;
+            out.Append("kept|");
+            const std::string text = "ok\r\n" + std::string(c.bytes) + "\nnever\n";
+            const conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(text, operation, out);
+            EXPECT_EQ(outcome.lines, 1u);
+            EXPECT_EQ(Describe(outcome.failure), Describe(expected));
+            EXPECT_EQ(out.View(), "kept|ok\r\n");
+
+            // Byte by byte, the failure is the same, and comes no later
+            // than three bytes after the invalid sequence starts.
+            conversion::Utf8LongLine line(operation);
+            std::optional<Utf8Failure> failure;
+            std::size_t given = 0;
+            while (given < c.bytes.size() && !failure) failure = line.Append(c.bytes.substr(given++, 1));
+            if (failure) EXPECT_LE(given, c.at + 4);
+            if (!failure) failure = line.Finish(true);
+            EXPECT_EQ(Describe(failure), Describe(expected));
+        }
+    }
+}
+
+// escape() at the edges of its groups and of the UTF-8 forms: the last
+// byte left as "%XX", the first unit written as "%uXXXX", the ends of the
+// two- and three-byte forms, and the pairs of the four-byte ones.
+TEST(Utf8LinesTest, EscapeAtTheEdgesOfGroupsAndForms) {
+    const struct {
+        std::string_view line, percent;
+    } kRows[] = {
+        {"\x7F", "%7F"},           {"\xC2\x80", "%80"},
+        {"\xC3\xBF", "%FF"},       {"\xC4\x80", "%u0100"},
+        {"\xDF\xBF", "%u07FF"},    {"\xE0\xA0\x80", "%u0800"},
+        {"\xEF\xBF\xBF", "%uFFFF"}, {"\xF0\x90\x80\x80", "%uD800%uDC00"},
+        {"\xF4\x8F\xBF\xBF", "%uDBFF%uDFFF"},
+        {"\xC4\x80\xE4\xB8\xAD\xC3\xBF", "%u0100%u4E2D%FF"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Printable(row.line));
+        for (const bool escapes : {false, true}) {
+            // Plain, and after an escape, which takes the literal reader.
+            const std::string line = escapes ? "\\x41" + std::string(row.line) : std::string(row.line);
+            const std::string percent = escapes ? "A" + std::string(row.percent) : std::string(row.percent);
+            conversion::ByteOutput out;
+            conversion::ConvertUtf8Lines(line, Operation::EncodePercent, out);
+            EXPECT_EQ(out.View(), percent);
+            std::string backslash = percent;
+            for (char& c : backslash)
+                if (c == '%') c = '\\';
+            out.Clear();
+            conversion::ConvertUtf8Lines(line, Operation::EncodeBackslash, out);
+            EXPECT_EQ(out.View(), backslash);
+            // Decoding the result gives the line's value back.
+            out.Clear();
+            conversion::ConvertUtf8Lines(percent, Operation::Decode, out);
+            EXPECT_EQ(out.View(), escapes ? "A" + std::string(row.line) : std::string(row.line));
+        }
+    }
+}
+
+// Which comes first when a line has more than one thing wrong with it, and
+// the surrogate pairs that decoding must make from groups of every kind.
+struct DecodeCase {
+    const char* name;
+    std::string_view line;
+    std::string_view result;
+    bool invalidLiteral;
+    std::optional<char16_t> loneSurrogate;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"a pair of groups", "%uD83D%uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"a pair of lowercase groups", "%ud83d%ude00", "\xF0\x9F\x98\x80", false, {}},
+    {"an escape and a group", "\\uD83D%uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"a group and an escape", "%uD83D\\uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"two escapes", "\\uD83D\\uDE00", "\xF0\x9F\x98\x80", false, {}},
+    {"a high group before a whole character", "%uD83D\xF0\x9F\x98\x80", "", false, u'\xD83D'},
+    {"a high escape before a whole character", "\\uD83D\xF0\x9F\x98\x80", "", false, u'\xD83D'},
+    {"a whole character before a low group", "\xF0\x9F\x98\x80%uDE00", "", false, u'\xDE00'},
+    {"two high groups", "%uD800%uD800%uDC00", "", false, u'\xD800'},
+    {"a high group at the end", "ab%uDBFF", "", false, u'\xDBFF'},
+    {"a high group before a narrow group", "%uD800%41", "", false, u'\xD800'},
+    {"a lone surrogate in a line that is no literal body", "%uD800\"", "", true, {}},
+    {"a lone surrogate before a final backslash", "%uDC00\\", "", true, {}},
+    {"a lone surrogate before a bad escape", "%uDC00\\x4", "", true, {}},
+    {"a lone surrogate escape", "\\uDC00", "", false, u'\xDC00'},
+    {"escapes that spell a group", "\\x25\\x34\\x31", "A", false, {}},
+    {"a group cut short", "%u4E2", "%u4E2", false, {}},
+};
+
+TEST(Utf8LinesTest, DecodingOrderAndSurrogatePairs) {
+    for (const DecodeCase& c : kDecodeCases) {
+        SCOPED_TRACE(c.name);
+        conversion::ByteOutput out;
+        const conversion::Utf8LinesOutcome outcome =
+            conversion::ConvertUtf8Lines(std::string(c.line) + "\n", Operation::Decode, out);
+        if (c.loneSurrogate) {
+            EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::LoneSurrogate, 0, *c.loneSurrogate}));
+            EXPECT_EQ(outcome.lines, 0u);
+            EXPECT_EQ(out.View(), "");
+        } else {
+            EXPECT_EQ(Describe(outcome.failure), "none");
+            EXPECT_EQ(out.View(), std::string(c.result) + "\n");
+            EXPECT_EQ(outcome.invalidLiterals, c.invalidLiteral ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
+        }
+    }
+}
+
+// A line of `times` copies of `piece`, and what follows them.
+std::string LongLine(std::string_view piece, std::size_t times, std::string_view last = "") {
+    std::string line;
+    line.reserve(piece.size() * times + last.size());
+    for (std::size_t i = 0; i < times; ++i) line.append(piece);
+    line.append(last);
+    return line;
+}
+
+// Long lines in parts of 64 KiB give what the same line gives whole, hold
+// the line's bytes once and no more, and write nothing of a line that the
+// end shows to be no literal body.
+TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
+    constexpr std::size_t kPart = 64 * 1024;
+    const struct {
+        const char* name;
+        std::string line;
+    } kLines[] = {
+        {"plain text", LongLine("\xE4\xB8\xAD a%u4E2D,\xF0\x9F\x98\x80", 100'000)},
+        {"escapes, read in place", LongLine("\\x41\\u4E2D\\u{1F600}\\101\xE4\xB8\xAD%41", 50'000)},
+        {"a quote at the end", LongLine("\xE4\xB8\xAD a", 200'000, "\"")},
+        {"a bad escape at the end", LongLine("\\x41 a", 200'000, "\\x4")},
+        {"a line continuation before CR", LongLine("a", 300'000, "\\\r")},
+    };
+    for (const auto& c : kLines) {
+        for (const Operation operation : kOperations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
+            conversion::ByteOutput whole;
+            const conversion::Utf8LinesOutcome outcome =
+                conversion::ConvertUtf8Lines(c.line + "\r\n", operation, whole);
+            ASSERT_EQ(Describe(outcome.failure), "none");
+
+            conversion::Utf8LongLine line(operation);
+            for (std::size_t at = 0; at < c.line.size(); at += kPart)
+                ASSERT_EQ(Describe(line.Append(std::string_view(c.line).substr(at, kPart))), "none");
+            line.Append("\r");
+            EXPECT_EQ(line.HeldBytes(), c.line.size() + 1);
+            ASSERT_EQ(Describe(line.Finish(true)), "none");
+            EXPECT_EQ(line.InvalidLiteral(), !outcome.invalidLiterals.empty());
+            // Read in place, where the value overwrites the line, the error
+            // is where reading a copy finds it.
+            EXPECT_EQ(Describe(line.LiteralErrorFound()), Describe(conversion::FindUtf8LiteralError(c.line)));
+            EXPECT_LE(line.HeldBytes(), c.line.size());
+
+            conversion::ByteOutput pieces;
+            std::size_t largestPart = 0;
+            for (bool more = true; more;) {
+                const std::size_t before = pieces.Size();
+                more = line.WriteNext(pieces, kPart);
+                largestPart = std::max(largestPart, pieces.Size() - before);
+            }
+            EXPECT_LE(largestPart, 3 * kPart + 16);
+            EXPECT_TRUE(pieces.View() == whole.View())
+                << "sizes " << pieces.Size() << " and " << whole.Size();
+        }
+    }
+}
+
+// The place of a fault in bytes and in code points, after escapes that read
+// more code points than they write (or none, as line continuations), and
+// characters of one to four bytes; read from a copy and in place.
+TEST(Utf8LiteralErrorTest, PlaceInBytesAndCharacters) {
+    using conversion::LiteralErrorKind;
+    struct Case {
+        const char* name;
+        std::string line;
+        conversion::Utf8LiteralError error;
+    };
+    const Case kCases[] = {
+        {"quote first", "\"", {0, 0, LiteralErrorKind::UnescapedQuote}},
+        {"after a four-byte character", "\xF0\x9F\x98\x80\\x4", {4, 1, LiteralErrorKind::BadHexEscape}},
+        {"after a braced escape", "\\u{1F600}\\x", {9, 9, LiteralErrorKind::BadHexEscape}},
+        {"after an escaped line separator", "\xE4\xB8\xAD\\\xE2\x80\xA8\"", {7, 3, LiteralErrorKind::UnescapedQuote}},
+        {"after an escaped character", "\\\xE4\xB8\xAD\\u12", {4, 2, LiteralErrorKind::BadUnicodeEscape}},
+        {"after an escaped two-byte character", "\\\xC3\xA9\\u{110000}", {3, 2, LiteralErrorKind::CodePointTooLarge}},
+        {"after a line continuation", "\xF0\x9F\x98\x80\\\r\\", {6, 3, LiteralErrorKind::FinalBackslash}},
+        {"a bare CR after octal and hex", "\\101\\x41\\u0041\r", {14, 14, LiteralErrorKind::LineTerminator}},
+        {"after escapes giving surrogates", "\\uD83D\\uDE00\xC3\xA9\\u{", {14, 13, LiteralErrorKind::BadUnicodeEscape}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Describe(conversion::FindUtf8LiteralError(c.line)), Describe(c.error));
+        conversion::Utf8LongLine line(Operation::EncodePercent);
+        ASSERT_EQ(Describe(line.Append(c.line)), "none");
+        ASSERT_EQ(Describe(line.Finish(false)), "none");
+        EXPECT_EQ(Describe(line.LiteralErrorFound()), Describe(c.error));
+    }
+    EXPECT_EQ(Describe(conversion::FindUtf8LiteralError("a\\\xE2\x80\xA9\\x41\xE4\xB8\xAD")), "no literal error");
+}
+
+TEST(Utf8LongLineTest, ResetStartsAFreshLine) {
+    conversion::Utf8LongLine line(Operation::EncodePercent);
+    line.Append("a\"b");
+    ASSERT_EQ(Describe(line.Finish(false)), "none");
+    EXPECT_TRUE(line.InvalidLiteral());
+    line.Reset();
+    line.Append("\xE4\xB8");
+    line.Append("\xAD");
+    ASSERT_EQ(Describe(line.Finish(false)), "none");
+    EXPECT_FALSE(line.InvalidLiteral());
+    conversion::ByteOutput out;
+    while (line.WriteNext(out, 1)) {
+    }
+    EXPECT_EQ(out.View(), "%u4E2D");
+}
+
+}  // namespace
