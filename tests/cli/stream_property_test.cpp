@@ -15,7 +15,7 @@
 #include "random_lines.h"
 #include "run_program.h"
 #include "stream_conversion.h"
-#include "utf8_reference.h"
+#include "utf8_text.h"
 
 #ifndef QUILLBECK_PROGRAM
 #error "QUILLBECK_PROGRAM must name the program to run"
@@ -49,6 +49,9 @@ std::vector<std::u16string> Convert(const Conversion& conversion, const std::vec
 
 bool HasLineBreak(std::u16string_view line) { return line.find_first_of(u"\r\n") != std::u16string_view::npos; }
 
+// UTF-8 cannot hold a lone surrogate.
+bool HasLoneSurrogate(std::u16string_view text) { return test_text::ToUtf8(text).firstLoneSurrogateAt.has_value(); }
+
 // Random lines that UTF-8 holds and that hold no line break, ended by LF or
 // CR LF at random, the last one now and then by nothing; a few lines are
 // long. `input` and `expected` are the file and the output it must give.
@@ -62,13 +65,13 @@ void MakeCase(const Conversion& conversion, unsigned seed, std::size_t count, st
         if (choose() % 50 == 0) {
             for (int k = 0; k < 40; ++k) line += random.Next();
         }
-        if (HasLineBreak(line) || test_cli::HasLoneSurrogate(line)) continue;
+        if (HasLineBreak(line) || HasLoneSurrogate(line)) continue;
         lines.push_back(std::move(line));
     }
     std::vector<std::u16string> results = Convert(conversion, lines);
     // A decoded lone surrogate is an error, tested on its own; keep the rest.
     for (std::size_t i = results.size(); i-- > 0;) {
-        if (test_cli::HasLoneSurrogate(results[i])) {
+        if (HasLoneSurrogate(results[i])) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
             results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -78,8 +81,8 @@ void MakeCase(const Conversion& conversion, unsigned seed, std::size_t count, st
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool last = i + 1 == lines.size();
         const char* end = last && seed % 2 == 0 ? "" : (choose() % 3 == 0 ? "\r\n" : "\n");
-        input += test_cli::Utf8(lines[i]) + end;
-        expected += test_cli::Utf8(results[i]) + end;
+        input += test_text::ToUtf8(lines[i]).bytes + end;
+        expected += test_text::ToUtf8(results[i]).bytes + end;
     }
 }
 
