@@ -7,27 +7,15 @@
 
 #include "conversion/conversion.h"
 #include "fuzz_input.h"
+#include "reference/fault_kind.h"
 #include "reference/reference.h"  // tests/
 
 using conversion::EncodeLines;
 using conversion::EscapeMode;
 using conversion::FindLiteralError;
-using conversion::LiteralErrorKind;
 using fuzz_input::Check;
 
 namespace {
-
-reference::Fault::Kind ReferenceKind(LiteralErrorKind kind) {
-    switch (kind) {
-        case LiteralErrorKind::UnescapedQuote: return reference::Fault::Quote;
-        case LiteralErrorKind::FinalBackslash: return reference::Fault::FinalBackslash;
-        case LiteralErrorKind::BadHexEscape: return reference::Fault::Hex;
-        case LiteralErrorKind::BadUnicodeEscape: return reference::Fault::Unicode;
-        case LiteralErrorKind::CodePointTooLarge: return reference::Fault::CodePoint;
-        case LiteralErrorKind::LineTerminator: return reference::Fault::LineTerminator;
-    }
-    std::abort();
-}
 
 // The offset and kind as text, for a failure report.
 std::u16string Describe(const std::optional<conversion::LiteralError>& error) {
@@ -46,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               Describe(error));
         if (error) {
             Check(error->offset == expected->offset, "the reference's offset", line, Describe(error));
-            Check(ReferenceKind(error->kind) == expected->kind, "the reference's kind", line, Describe(error));
+            Check(reference::FaultKindOf(error->kind) == expected->kind, "the reference's kind", line, Describe(error));
             Check(!FindLiteralError(std::u16string_view(line).substr(0, error->offset)),
                   "no error before the offset", line, Describe(error));
         }

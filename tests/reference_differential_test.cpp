@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "differential_lines.h"
+#include "reference/fault_kind.h"
 #include "reference/reference.h"
 
 #ifndef QUILLBECK_DIFFERENTIAL_LINES
@@ -15,19 +16,6 @@
 
 namespace {
 
-reference::Fault::Kind ReferenceKind(conversion::LiteralErrorKind kind) {
-    using conversion::LiteralErrorKind;
-    switch (kind) {
-        case LiteralErrorKind::UnescapedQuote: return reference::Fault::Quote;
-        case LiteralErrorKind::FinalBackslash: return reference::Fault::FinalBackslash;
-        case LiteralErrorKind::BadHexEscape: return reference::Fault::Hex;
-        case LiteralErrorKind::BadUnicodeEscape: return reference::Fault::Unicode;
-        case LiteralErrorKind::CodePointTooLarge: return reference::Fault::CodePoint;
-        case LiteralErrorKind::LineTerminator: return reference::Fault::LineTerminator;
-    }
-    return reference::Fault::Kind(-1);
-}
-
 // FindLiteralError gives the reference reader's first fault, place and kind.
 void ExpectSameFaults(const std::vector<std::u16string>& lines) {
     int mismatches = 0;
@@ -35,7 +23,7 @@ void ExpectSameFaults(const std::vector<std::u16string>& lines) {
         const auto ours = conversion::FindLiteralError(lines[i]);
         const auto expected = reference::FirstFault(lines[i]);
         const bool same = ours.has_value() == expected.has_value() &&
-                          (!ours || (ours->offset == expected->offset && ReferenceKind(ours->kind) == expected->kind));
+                          (!ours || (ours->offset == expected->offset && reference::FaultKindOf(ours->kind) == expected->kind));
         if (!same && ++mismatches <= 10) {
             ADD_FAILURE() << "line " << i << " " << test_text::Hex(lines[i]) << "\n  ours "
                           << (ours ? std::to_string(ours->offset) + " kind " + std::to_string(int(ours->kind)) : "-")
