@@ -115,7 +115,10 @@ int RunCommandLine(int argc, const char* const* argv) {
     const ParsedArguments parsed = ParseArguments(argc, argv);
     if (!parsed.invocation) {
         Report(parsed.error);
-        if (parsed.showUsage) std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+        if (parsed.showUsage) {
+            const std::string usage = Usage();
+            std::fwrite(usage.data(), 1, usage.size(), stderr);
+        }
         std::fprintf(stderr, "Try 'quillbeck --help'.\n");
         return kExitUsage;
     }
@@ -124,7 +127,7 @@ int RunCommandLine(int argc, const char* const* argv) {
         case Invocation::Action::Version:
             return Print(std::string("quillbeck ") + quillbeck::kVersion + "\n");
         case Invocation::Action::ProgramHelp:
-            return Print(kProgramHelp);
+            return Print(ProgramHelp());
         case Invocation::Action::CommandHelp:
             return Print(invocation.direction == Direction::Encode ? EncodeHelp() : DecodeHelp());
         case Invocation::Action::Convert:

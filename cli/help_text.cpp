@@ -25,18 +25,24 @@
     "lone surrogate, a failed write or no memory left, 2 a wrong command or\n"                    \
     "option or an unreadable FILE.\n"
 
-#define QUILLBECK_USAGE                                                                           \
-    "Usage: quillbeck                    open the window\n"                                          \
-    "       quillbeck encode [--backslash] [-o OUT] [--threads N] [--quiet] [FILE...]\n"            \
-    "       quillbeck decode [-o OUT] [--threads N] [--quiet] [FILE...]\n"                          \
-    "       quillbeck --help | --version\n"
-
 namespace cli {
+namespace {
 
-const std::string_view kUsage = QUILLBECK_USAGE;
+std::string SubcommandUsage(bool encode) {
+    return std::string(encode ? "quillbeck encode " : "quillbeck decode ") + OptionSynopsis(encode) + " [FILE...]\n";
+}
 
-const std::string_view kProgramHelp =
-    QUILLBECK_USAGE
+}  // namespace
+
+std::string Usage() {
+    return "Usage: quillbeck                    open the window\n"
+           "       " +
+           SubcommandUsage(true) + "       " + SubcommandUsage(false) +
+           "       quillbeck --help | --version\n";
+}
+
+std::string ProgramHelp() {
+    return Usage() +
     "\n"
     "Converts text line by line to the form JavaScript's escape() gives it\n"
     "(encode) and back with unescape() (decode). With no FILE, or with -,\n"
@@ -44,9 +50,10 @@ const std::string_view kProgramHelp =
     "\n" QUILLBECK_TEXT_RULES "\n" QUILLBECK_EXIT_STATUS
     "\n"
     "See 'quillbeck encode --help', 'quillbeck decode --help' and quillbeck(1).\n";
+}
 
 std::string EncodeHelp() {
-    return "Usage: quillbeck encode [--backslash] [-o OUT] [--threads N] [--quiet] [FILE...]\n"
+    return "Usage: " + SubcommandUsage(true) +
            "\n"
            "Writes every line as JavaScript's escape() gives it: %u4E2D, %20 and so on.\n"
            "\n" +
@@ -57,7 +64,7 @@ std::string EncodeHelp() {
 }
 
 std::string DecodeHelp() {
-    return "Usage: quillbeck decode [-o OUT] [--threads N] [--quiet] [FILE...]\n"
+    return "Usage: " + SubcommandUsage(false) +
            "\n"
            "Writes every line as JavaScript's unescape() gives it: %u4E2D becomes 中.\n"
            "Backslash groups are read as string escapes first (\\u4E2D is 中). A result\n"

@@ -6,9 +6,9 @@
 
 namespace cli {
 
-extern const std::string_view kUsage;
-extern const std::string_view kProgramHelp;
-// Their option lines come from the options' list.
+// Their usage lines and option lines come from the options' list.
+std::string Usage();
+std::string ProgramHelp();
 std::string EncodeHelp();
 std::string DecodeHelp();
 

@@ -17,6 +17,22 @@ const OptionSpec* FindOption(std::string_view name) {
     return nullptr;
 }
 
+std::string OptionSynopsis(bool encode) {
+    std::string synopsis;
+    for (const OptionSpec& option : kOptions) {
+        if ((option.encodeOnly && !encode) || option.id == OptionId::Help) continue;
+        // An option with a value is shown by its short name where it has
+        // one, as people type it; a switch by its long name, which says
+        // what it does.
+        const bool shortForm = !option.valueName.empty() && !option.shortName.empty();
+        if (!synopsis.empty()) synopsis += ' ';
+        synopsis.append("[").append(shortForm ? option.shortName : option.longName);
+        if (!option.valueName.empty()) synopsis.append(" ").append(option.valueName);
+        synopsis += ']';
+    }
+    return synopsis;
+}
+
 std::string OptionHelpLines(bool encode) {
     std::string lines;
     for (const OptionSpec& option : kOptions) {

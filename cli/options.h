@@ -31,6 +31,11 @@ inline constexpr std::array<OptionSpec, 5> kOptions{{
 // The option that `name` ("-o", "--output") names, or nullptr.
 const OptionSpec* FindOption(std::string_view name);
 
+// The options of `encode` or decode as a usage line shows them after the
+// subcommand: "[--backslash] [-o OUT] [--threads N] [--quiet]" (--help left
+// out).
+std::string OptionSynopsis(bool encode);
+
 // The help lines of the options that `encode` or decode takes, one per
 // option (more where its description has line breaks), aligned.
 std::string OptionHelpLines(bool encode);

@@ -4,7 +4,8 @@
 # The comparison with V8 runs here on fewer random lines than in the normal
 # build, which already covers it in full. The Qt window is left out: Qt and
 # the libraries under it are not built with the sanitizers, so reports from
-# inside them would not be ours.
+# inside them would not be ours. The quillbeck program is then its command
+# line alone, which the command line's tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

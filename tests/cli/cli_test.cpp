@@ -950,13 +950,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Under a low limit on address space (ulimit -v) the program either runs,
 // or says it is out of memory, or cannot start at all; it never aborts or
-// writes anything else. A 16 MB line needs more than the lower limits give.
+// writes anything else. A 16 MB line needs more than the lower limits give,
+// also to the program built without its window, which maps far less.
 TEST(AddressSpaceLimitTest, OutOfMemoryIsAMessage) {
     if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than any of these limits";
     ProgramSetup setup;
     setup.stdinBytes = std::string(16 << 20, 'x') + "\n";
     bool outOfMemorySeen = false;
-    for (const rlim_t megabytes : {48, 64, 80, 96, 112, 128, 160, 192, 256, 384, 512}) {
+    for (const rlim_t megabytes : {8, 16, 24, 32, 48, 64, 80, 96, 112, 128, 160, 192, 256, 384, 512}) {
         setup.limits = {{RLIMIT_AS, megabytes << 20}};
         const ProgramRun run = RunProgram(kProgram, {"encode"}, setup);
         SCOPED_TRACE(std::to_string(megabytes) + " MiB: " + run.err.substr(0, 300));

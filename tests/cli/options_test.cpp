@@ -1,6 +1,7 @@
 // Every option in the options' list is taken by the real program, and is
 // named in its --help and in the manual page, so that none of the three
-// can leave one out.
+// can leave one out; the usage lines of --help, the manual page and the
+// README agree.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,61 @@ TEST(OptionsTest, EachIsTakenHelpedAndInTheManualPage) {
                 EXPECT_EQ(run.err, "");
             }
         }
+    }
+}
+
+// The text from `start` to the end of its line, with no spaces.
+std::string LineWithoutSpaces(const std::string& text, std::size_t start) {
+    std::string line;
+    for (std::size_t i = start; i < text.size() && text[i] != '\n'; ++i) {
+        if (text[i] != ' ') line += text[i];
+    }
+    return line;
+}
+
+// A subcommand's synopsis in the manual page source, from its ".B quillbeck
+// encode" line to the next ".br", as a reader sees it, without spaces.
+std::string ManualPageSynopsis(const std::string& manualPage, const std::string& command) {
+    const std::string head = ".B quillbeck " + command + "\n";
+    const std::size_t start = manualPage.find(head);
+    if (start == std::string::npos) return {};
+    const std::size_t end = manualPage.find(".br", start);
+    std::string synopsis;
+    std::size_t at = start + head.size();
+    while (at < end) {
+        const std::size_t lineEnd = manualPage.find('\n', at);
+        std::string line = manualPage.substr(at, lineEnd - at);
+        // Drops the font macro (".RB ", ".IR ", ".RI ").
+        if (line.rfind('.', 0) == 0) line.erase(0, line.find(' ') + 1);
+        synopsis += line;
+        at = lineEnd + 1;
+    }
+    std::string readable;
+    for (std::size_t i = 0; i < synopsis.size(); ++i) {
+        if (synopsis.compare(i, 2, "\\-") == 0) continue;  // "\-" is a '-'
+        if (synopsis[i] != ' ') readable += synopsis[i];
+    }
+    return readable;
+}
+
+TEST(OptionsTest, UsageLinesAgreeWithTheManualPage) {
+    const std::string manualPage = test_cli::ReadFile(QUILLBECK_MAN_PAGE_SOURCE);
+    const std::string readme = test_cli::ReadFile(QUILLBECK_README);
+    const test_cli::ProgramRun help = test_cli::RunProgram(QUILLBECK_PROGRAM, {"--help"});
+    ASSERT_EQ(help.exitStatus, 0);
+    for (const std::string command : {"encode", "decode"}) {
+        SCOPED_TRACE(command);
+        const std::string head = "quillbeck " + command + " ";
+        const std::size_t inHelp = help.out.find(head);
+        ASSERT_NE(inHelp, std::string::npos) << help.out;
+        const std::string helpSynopsis = LineWithoutSpaces(help.out, inHelp + head.size());
+        EXPECT_EQ(helpSynopsis, ManualPageSynopsis(manualPage, command));
+        const test_cli::ProgramRun own = test_cli::RunProgram(QUILLBECK_PROGRAM, {command, "--help"});
+        EXPECT_EQ(LineWithoutSpaces(own.out, own.out.find(head) + head.size()), helpSynopsis) << own.out;
+        // The README's usage block shows the same line.
+        const std::size_t inReadme = readme.find("    " + head);
+        ASSERT_NE(inReadme, std::string::npos);
+        EXPECT_EQ(LineWithoutSpaces(readme, inReadme + 4 + head.size()), helpSynopsis);
     }
 }
 
