@@ -29,6 +29,8 @@ public:
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     std::string_view View() const { return {bytes_.get(), size_}; }
+    std::size_t Capacity() const { return capacity_; }
+    void Clear() { size_ = 0; }
 
     // Room for at least `capacity` bytes, the present ones kept. Grows at
     // least twofold, so that a long line read piece by piece is copied only

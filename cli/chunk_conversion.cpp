@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -48,8 +49,10 @@ std::string FailureMessage(const conversion::Utf8Failure& failure) {
     return std::string("decoding gives the lone surrogate ") + name + ", which UTF-8 cannot hold";
 }
 
-ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation) {
+ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation, conversion::ByteOutput output) {
     ConvertedChunk converted;
+    converted.bytes = std::move(output);
+    converted.bytes.Clear();
     conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(bytes, operation, converted.bytes);
     converted.lines = outcome.lines;
     converted.invalidLiterals = std::move(outcome.invalidLiterals);

@@ -45,6 +45,8 @@ conversion::Operation OperationOf(Direction direction, conversion::EscapeMode mo
 // What is wrong with a line that cannot be converted, for a message.
 std::string FailureMessage(const conversion::Utf8Failure& failure);
 
-ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation);
+// `output`: a buffer to write the results into, whose memory is reused.
+ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation,
+                            conversion::ByteOutput output = {});
 
 }  // namespace cli

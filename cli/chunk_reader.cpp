@@ -13,10 +13,17 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Enough spare buffers for the chunks that a few threads have in flight;
+// one that a long line made larger than a few chunks is let go.
+constexpr std::size_t kSpareBuffers = 16;
+constexpr std::size_t kLargestSpare = 4;
+
 }  // namespace
 
 ChunkReader::ChunkReader(std::vector<std::string> inputs, std::size_t chunkBytes)
-    : inputs_(std::move(inputs)), chunkBytes_(chunkBytes == 0 ? 1 : chunkBytes) {}
+    : inputs_(std::move(inputs)),
+      chunkBytes_(chunkBytes == 0 ? 1 : chunkBytes),
+      spare_(kSpareBuffers, kLargestSpare * chunkBytes_) {}
 
 ChunkReader::~ChunkReader() { CloseInput(); }
 
@@ -77,6 +84,7 @@ InputChunk ChunkReader::Take(std::size_t size, std::size_t next) {
     // The chunk takes the buffer; only what follows is copied.
     InputChunk chunk{input_, std::move(pending_)};
     const std::string_view rest = chunk.bytes.View().substr(next);
+    pending_ = spare_.Take();
     pending_.Reserve(rest.size() + chunkBytes_);
     pending_.Append(rest);
     chunk.bytes.SetSize(size);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_pool.h"
 #include "byte_buffer.h"
 
 namespace cli {
@@ -43,6 +44,9 @@ public:
     std::optional<InputChunk> Next();
     const std::string& Error() const { return error_; }
     const std::string& InputName(std::size_t input) const { return inputs_[input]; }
+    // Takes back a chunk's bytes once they are done with, for a later chunk
+    // to be read into; any thread may give them.
+    void Recycle(ByteBuffer bytes) { spare_.Give(std::move(bytes)); }
 
 private:
     bool OpenNextInput();
@@ -65,6 +69,7 @@ private:
     bool atEnd_ = false;
     bool atInputStart_ = false;
     ByteBuffer pending_;  // bytes read past the last chunk's last LF
+    BufferPool<ByteBuffer> spare_;
     std::size_t searched_ = 0;  // bytes of pending_ known to hold no LF
     bool inLongLine_ = false;   // pending_ holds the rest of a line longer than a chunk
     std::string error_;

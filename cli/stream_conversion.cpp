@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "buffer_pool.h"
 #include "chunk_conversion.h"
 #include "chunk_reader.h"
 #include "exit_status.h"
@@ -17,6 +18,9 @@
 
 namespace cli {
 namespace {
+
+constexpr std::size_t kSpareOutputs = 16;
+constexpr std::size_t kLargestSpareOutput = 8;
 
 // A chunk of lines converted, or a piece of a long line, which the writer
 // converts in order.
@@ -147,6 +151,10 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
     std::atomic<bool> stopping = false;
     const conversion::Operation operation = OperationOf(settings.direction, settings.mode);
     const int threads = settings.threads > 0 ? settings.threads : tbb::info::default_concurrency();
+    // The chunks' result buffers, used again by later chunks. A result is
+    // at most a few times its chunk; a long line's parts are written from
+    // a buffer of their own.
+    BufferPool<conversion::ByteOutput> outputs(kSpareOutputs, kLargestSpareOutput * settings.chunkBytes);
 
     // oneTBB's ordered pipeline: one reader, the conversions on all threads,
     // one writer that takes the chunks back in input order. Two chunks in
@@ -175,11 +183,17 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
                     tbb::filter_mode::parallel,
                     [&](InputChunk chunk) {
                         if (chunk.linePiece) return ConvertedInput{chunk.input, {}, std::move(chunk)};
-                        return ConvertedInput{chunk.input, ConvertChunk(chunk.bytes.View(), operation), {}};
+                        ConvertedInput converted{chunk.input,
+                                                 ConvertChunk(chunk.bytes.View(), operation, outputs.Take()), {}};
+                        reader.Recycle(std::move(chunk.bytes));
+                        return converted;
                     }) &
                 tbb::make_filter<ConvertedInput, void>(tbb::filter_mode::serial_in_order,
-                                                       [&](const ConvertedInput& converted) {
+                                                       [&](ConvertedInput converted) {
                                                            if (!writer.Write(converted)) stopping.store(true);
+                                                           outputs.Give(std::move(converted.chunk.bytes));
+                                                           if (converted.linePiece)
+                                                               reader.Recycle(std::move(converted.linePiece->bytes));
                                                        }));
     });
 

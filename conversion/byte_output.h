@@ -36,6 +36,7 @@ public:
     bool Empty() const { return size_ == 0; }
     std::string_view View() const { return {bytes_, size_}; }
     void Clear() { size_ = 0; }
+    std::size_t Capacity() const { return capacity_; }
 
     // Room for `extra` bytes after the present ones; returns where they
     // start. They count once Commit is given the end of what was written.

@@ -7,8 +7,11 @@
 // core (`conversion_portable`, QUILLBECK_NO_SSE2) runs in every test.
 // bench/conversion_bench against conversion_bench_portable shows it paying
 // on runs of ASCII. escape() has none: the ASCII runs it leaves alone are a
-// few bytes long in text like the corpora's, and taking three-byte
-// characters apart a block at a time needs a byte shuffle that SSE2 lacks.
+// few bytes long in text like the corpora's, and an SSE2 loop that took
+// three-byte characters four at a time (shifts and unpacks in place of the
+// byte shuffle SSE2 lacks) gained nothing on the mixed lines, whose runs
+// end every few characters. Both directions take runs of three-byte
+// characters, and of their "%uXXXX" groups, in plain loops of their own.
 #include "conversion/utf8_escape.h"
 
 #include <array>
@@ -156,6 +159,22 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
     return table;
 }();
 
+// The value of the four hex digits of the "%uXXXX" group at `p`; above
+// 0xFFFF when one is no hex digit (its -1 sets every higher bit).
+std::uint32_t GroupValue(const unsigned char* p) {
+    const auto digit = [&](int k) { return static_cast<std::uint32_t>(kHexValues[p[k]]); };
+    return digit(2) << 12 | digit(3) << 8 | digit(4) << 4 | digit(5);
+}
+
+// Stores the four bytes of `bytes`, lowest first.
+void StoreLittleEndian(std::uint32_t bytes, char* o) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(o, &bytes, sizeof bytes);
+    } else {
+        for (int k = 0; k < 4; ++k) o[k] = static_cast<char>(bytes >> 8 * k);
+    }
+}
+
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -246,6 +265,23 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
             *o++ = static_cast<char>(lead);
             ++p;
             continue;
+        }
+        // Runs of "%uXXXX" groups of units that take three bytes, most of
+        // escaped CJK text: each is read with four table look-ups and
+        // written with one store.
+        if (lead == '%') {
+            while (p < stop && end - p >= 6 && p[0] == '%' && p[1] == 'u') {
+                const std::uint32_t unit = GroupValue(p);
+                // Beyond 0xFFFF: a hex digit is missing; below 0x800 the unit
+                // takes fewer bytes; surrogates are paired or refused below.
+                if (unit - 0x800 >= 0xF800 || (unit & 0xF800) == 0xD800) break;
+                const std::uint32_t bytes = (0xE0 | unit >> 12) | (0x80 | (unit >> 6 & 0x3F)) << 8 |
+                                            (0x80 | (unit & 0x3F)) << 16;
+                StoreLittleEndian(bytes, o);
+                o += 3;
+                p += 6;
+            }
+            if (p >= stop || *p != '%') continue;
         }
         const Group group = GroupAt<Checked>(p, end);
         if (group.length == 0) {

@@ -203,6 +203,37 @@ TEST_P(Utf8DifferentialTest, SeededRandomLines) {
         ExpectSameAsUtf16(WithEncodings(differential::RandomChunk(chunk, QUILLBECK_DIFFERENTIAL_LINES)), GetParam());
 }
 
+// Runs of "%uXXXX" groups and of the three-byte characters they stand for,
+// which both directions take in loops of their own: of every length up to
+// a few 16-byte blocks, starting at every offset of a block, each ended by
+// something the loops leave to the general path (a unit of fewer or more
+// bytes, a surrogate group, paired or not, a group cut short or with a
+// non-hex digit, a lowercase one, a quote, an escape, a CR). The last line
+// ends in a group cut short by the end of the text.
+std::vector<std::u16string> RunsEndingAnywhere() {
+    const std::u16string kEnds[] = {
+        u"",        u"%u07FF", u"%u0800", u"%uD7FF", u"%uD800%uDC00", u"%uDBFF", u"%uDC00",  u"%uE000",
+        u"%uFFFF",  u"%u4e2d", u"%u4E2G", u"%u4E2",  u"%u",           u"%41",    u"%",       u"%u%u4E2D",
+        u"\u4E2D",  u"\u07FF", u"\u0800", u"\uFFFF", u"\xD83D\xDE00", u"a",      u"\"",      u"\\u4E2D",
+        u"\r",      u"\xDC00",
+    };
+    std::vector<std::u16string> lines;
+    for (std::size_t offset = 0; offset <= 16; ++offset) {
+        for (std::size_t run = 0; run <= 9; ++run) {
+            for (const std::u16string& end : kEnds) {
+                std::u16string groups(offset, u'x'), characters(offset, u'x');
+                for (std::size_t k = 0; k < run; ++k) groups += u"%u4E2D", characters += u'\u4E2D';
+                lines.push_back(groups + end);
+                lines.push_back(characters + end);
+            }
+        }
+    }
+    lines.push_back(u"%u4E2D%u4E2");
+    return lines;
+}
+
+TEST_P(Utf8DifferentialTest, RunsEndingAnywhere) { ExpectSameAsUtf16(RunsEndingAnywhere(), GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Feedings, Utf8DifferentialTest, ::testing::Values(Feeding::Whole, Feeding::InPieces),
                          [](const auto& info) { return info.param == Feeding::Whole ? "Whole" : "InPieces"; });
 
@@ -232,6 +263,9 @@ const InvalidUtf8Case kInvalidUtf8[] = {
     {"after an escape", "\\n\xFF", 2},
     {"after a CR", "\r\xFF", 1},
     {"after a lone surrogate escape", "%uD800\xFF", 6},
+    {"inside a run of groups", "%u4E2D%u4E2D\xFF%u4E2D", 12},
+    {"inside a run of three-byte forms", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xFF\xAD", 6},
+    {"a surrogate form inside a run", "\xE4\xB8\xAD\xED\xB0\x80\xE4\xB8\xAD", 3},
 };
 
 TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
