@@ -288,7 +288,9 @@ void TForm1::Button3Click() {
     const conversion::EscapeMode mode =
         RadioButton2->isChecked() ? conversion::EscapeMode::Backslash : conversion::EscapeMode::Percent;
     // An escape of a unit is at most six units long (%uXXXX).
-    startConversion(*Memo1, *Memo2, [encode = encodeLines_, mode](const Lines& lines) { return encode(lines, mode); },
+    startConversion(*Memo1, *Memo2,
+                    [encode = encodeLines_, mode](std::span<const std::u16string_view> lines,
+                                                  conversion::JoinedResults& results) { encode(lines, mode, results); },
                     QStringLiteral("正在加密…"), 6, QStringLiteral("加密"));
 }
 
@@ -297,7 +299,7 @@ void TForm1::Button6Click() {
     startConversion(*Memo2, *Memo1, decodeLines_, QStringLiteral("正在解密…"), 1, QStringLiteral("解密"));
 }
 
-void TForm1::startConversion(TTextBox& source, TTextBox& target, std::function<Lines(const Lines&)> convert,
+void TForm1::startConversion(TTextBox& source, TTextBox& target, LineConversion convert,
                              const QString& busyLabel, qsizetype longestGrowth, const QString& resultName) {
     // A click while a run lasts starts nothing, and nothing waits for later.
     if (IsBusy()) return;

@@ -5,12 +5,13 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
 #include <QString>
 #include <QWidget>
 
+#include "box_text_conversion.h"
 #include "conversion/conversion.h"
 #include "text_box.h"
 
@@ -35,9 +36,13 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    using Lines = std::vector<std::u16string>;
-    using EncodeFunction = std::function<Lines(const Lines&, conversion::EscapeMode)>;
-    using DecodeFunction = std::function<Lines(const Lines&)>;
+    // The conversion core's functions on views of the lines, which append
+    // the results to one JoinedResults.
+    using EncodeSignature = void(std::span<const std::u16string_view>, conversion::EscapeMode,
+                                 conversion::JoinedResults&);
+    using DecodeSignature = void(std::span<const std::u16string_view>, conversion::JoinedResults&);
+    using EncodeFunction = std::function<EncodeSignature>;
+    using DecodeFunction = std::function<DecodeSignature>;
 
     explicit TForm1(QWidget* parent = nullptr);
     // Stops a running Encode or Decode before the boxes go.
@@ -107,11 +112,11 @@ private:
     void centreOnScreen();
     // `longestGrowth` bounds the result's length as a multiple of the
     // source's; a result that might not fit in `target` is refused up front.
-    void startConversion(TTextBox& source, TTextBox& target, std::function<Lines(const Lines&)> convert,
+    void startConversion(TTextBox& source, TTextBox& target, LineConversion convert,
                          const QString& busyLabel, qsizetype longestGrowth, const QString& resultName);
     void endConversion();
 
-    EncodeFunction encodeLines_ = conversion::EncodeLines;
-    DecodeFunction decodeLines_ = conversion::DecodeLines;
+    EncodeFunction encodeLines_ = static_cast<EncodeSignature*>(conversion::EncodeLines);
+    DecodeFunction decodeLines_ = static_cast<DecodeSignature*>(conversion::DecodeLines);
     std::unique_ptr<ConversionRun> conversion_;
 };

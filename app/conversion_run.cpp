@@ -24,41 +24,9 @@
 
 namespace {
 
-// Lines handed to the conversion at a time; Cancel and progress are looked
-// at between batches.
-constexpr std::size_t kBatchLines = 8192;
 // The part of the progress bar for converting; writing into the box is the
 // larger part of the work.
 constexpr double kConvertingShare = 0.2;
-
-// Splits the text into lines, converts them batch by batch and joins the
-// results. `keepGoing(done, total)` is asked before each batch; when it says
-// no, the result is empty. An error (memory running out, a string too long)
-// is reported in the result, not thrown.
-ConversionRun::Result ConvertText(const QString& text, const ConversionRun::LineConversion& convert,
-                                  const std::function<bool(std::size_t, std::size_t)>& keepGoing) {
-    try {
-        ConversionRun::Lines lines = LinesOfRawText(text);
-        LineFaults faults;
-        ConversionRun::Lines results;
-        results.reserve(lines.size());
-        for (std::size_t first = 0; first < lines.size(); first += kBatchLines) {
-            if (!keepGoing(first, lines.size())) return {};
-            const auto begin = lines.begin() + static_cast<std::ptrdiff_t>(first);
-            const auto end = lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), first + kBatchLines));
-            const ConversionRun::Lines batch(std::make_move_iterator(begin), std::make_move_iterator(end));
-            ConversionRun::Lines converted = convert(batch);
-            CollectLineFaults(batch, converted, first, faults);
-            std::move(converted.begin(), converted.end(), std::back_inserter(results));
-        }
-        if (!keepGoing(lines.size(), lines.size())) return {};
-        return {TextOfLines(results), {}, std::move(faults)};
-    } catch (const std::exception& error) {
-        // std::bad_alloc and std::length_error from the core or the copies
-        // here; any other ends the run the same way.
-        return {{}, QString::fromLocal8Bit(error.what()), {}};
-    }
-}
 
 QTextCursor WholeText(QPlainTextEdit& box) {
     QTextCursor cursor(box.document());
@@ -99,7 +67,7 @@ void ConversionRun::Start() {
             startWorker(sourceText);
             return;
         }
-        const Result result = ConvertText(sourceText, convert_, [](std::size_t, std::size_t) { return true; });
+        const Result result = ConvertBoxText(sourceText, convert_, [](std::size_t, std::size_t) { return true; });
         if (!result.error.isEmpty()) {
             fail(result.error);
             return;
@@ -121,7 +89,7 @@ void ConversionRun::startWorker(const QString& sourceText) {
     connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::Cancel);
     worker_.setFuture(QtConcurrent::run(
         [sourceText, convert = convert_](QPromise<Result>& promise) {
-            promise.addResult(ConvertText(sourceText, convert, [&promise](std::size_t done, std::size_t total) {
+            promise.addResult(ConvertBoxText(sourceText, convert, [&promise](std::size_t done, std::size_t total) {
                 promise.setProgressRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
                 promise.setProgressValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
                 return !promise.isCanceled();

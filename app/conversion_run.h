@@ -7,15 +7,13 @@
 // (literal_marks.h).
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
+#include "box_text_conversion.h"
 #include "literal_marks.h"
 
 class BusyFeedback;
@@ -27,9 +25,7 @@ class ConversionRun : public QObject {
     Q_OBJECT
 
 public:
-    using Lines = std::vector<std::u16string>;
-    // Converts lines, one result per line; called from a worker thread.
-    using LineConversion = std::function<Lines(const Lines&)>;
+    using LineConversion = ::LineConversion;
 
     // Source texts up to this many units are converted on the window's
     // thread without a worker (a few milliseconds of work).
@@ -37,11 +33,7 @@ public:
 
     // Outcome of the conversion: the target box's new text, or the text of
     // the error that stopped it.
-    struct Result {
-        QString text;
-        QString error;
-        LineFaults faults;  // the source lines that are no valid literal body
-    };
+    using Result = ConvertedText;
 
     // `busyLabel`: the dialog's text, e.g. "正在加密…". Both boxes stay
     // read-only while the run lasts, so that nothing edits them under it.

@@ -38,6 +38,21 @@ qsizetype LineBreakWithin(QStringView text, qsizetype from, qsizetype units) {
     return -1;
 }
 
+// The last line break in the `units` units from `from` on, or -1.
+qsizetype LastLineBreakWithin(QStringView text, qsizetype from, qsizetype units) {
+    for (qsizetype i = std::min(text.size(), from + units); i-- > from;) {
+        if (IsLineBreak(text[i])) return i;
+    }
+    return -1;
+}
+
+// Units `from` to `from + units` of `text` as a QString that shares them:
+// the toolkit copies what it inserts, and `text` outlives the insertion.
+QString PartOf(const QString& text, qsizetype from, qsizetype units) {
+    if (from == 0 && units == text.size()) return text;
+    return QString::fromRawData(text.constData() + from, units);
+}
+
 // How many units the line break at `at` takes: CR LF is one break.
 qsizetype LineBreakUnits(QStringView text, qsizetype at) {
     return text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
@@ -157,18 +172,15 @@ bool HoldsLineLongerThan(QTextBlock first, const QTextBlock& last, qsizetype lon
 }
 
 qsizetype StartOfFirstLineLongerThan(QStringView text, qsizetype longest) {
-    // Line to line by LF, whose search is fast; only a stretch long enough to
-    // matter is looked at for the other line breaks.
-    qsizetype stretchStart = 0;
-    while (text.size() - stretchStart > longest) {
-        const qsizetype found = text.indexOf(u'\n', stretchStart);
-        const qsizetype stretchEnd = found < 0 ? text.size() : found;
-        for (qsizetype lineStart = stretchStart; stretchEnd - lineStart > longest;) {
-            const qsizetype lineBreak = LineBreakWithin(text, lineStart, longest + 1);
-            if (lineBreak < 0) return lineStart;
-            lineStart = lineBreak + 1;
-        }
-        stretchStart = stretchEnd + 1;
+    // The last line break within `longest` units of a line's start ends every
+    // line that starts before it short enough, so the search goes on after
+    // it: searched from its end, such a stretch of short lines costs a look
+    // at the last few units, and no unit is looked at twice.
+    qsizetype lineStart = 0;
+    while (text.size() - lineStart > longest) {
+        const qsizetype lineBreak = LastLineBreakWithin(text, lineStart, longest + 1);
+        if (lineBreak < 0) return lineStart;
+        lineStart = lineBreak + 1;
     }
     return -1;
 }
@@ -229,7 +241,7 @@ void InsertBoxText(QTextCursor& cursor, const QString& text) {
             qsizetype cut = done + room;
             // A surrogate pair stays in one segment, to be drawn as one character.
             if (cut > done && all[cut - 1].isHighSurrogate() && all[cut].isLowSurrogate()) --cut;
-            if (cut > done) cursor.insertText(all.sliced(done, cut - done).toString());
+            if (cut > done) cursor.insertText(PartOf(text, done, cut - done));
             cursor.insertBlock(cursor.blockFormat(), WithJoin(plain));
             cursor.setCharFormat(plain);
             done = cut;
@@ -240,7 +252,7 @@ void InsertBoxText(QTextCursor& cursor, const QString& text) {
         const qsizetype nextLine = lineBreak < 0 ? all.size() : lineBreak + LineBreakUnits(all, lineBreak);
         const qsizetype longLine = StartOfFirstLineLongerThan(all.sliced(nextLine), kLongestParagraph);
         const qsizetype stretchEnd = longLine < 0 ? all.size() : nextLine + longLine;
-        cursor.insertText(done == 0 && stretchEnd == all.size() ? text : all.sliced(done, stretchEnd - done).toString());
+        cursor.insertText(PartOf(text, done, stretchEnd - done));
         done = stretchEnd;
     }
     cursor.endEditBlock();

@@ -90,9 +90,9 @@ int PositionInLine(QTextBlock first, std::size_t offset) {
 
 }  // namespace
 
-void CollectLineFaults(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results,
+void CollectLineFaults(std::span<const std::u16string_view> lines, const conversion::JoinedResults& results,
                        std::size_t firstLine, LineFaults& faults) {
-    const std::size_t count = std::min(lines.size(), results.size());
+    const std::size_t count = std::min(lines.size(), results.Count());
     for (std::size_t i = 0; i < count; ++i) {
         if (!results[i].empty() || lines[i].empty()) continue;
         const auto error = conversion::FindLiteralError(lines[i]);

@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -34,10 +35,11 @@ struct LineFaults {
     std::size_t count = 0;
 };
 
-// Adds the invalid lines among `lines` (the box's lines from `firstLine` on)
-// to `faults`. Only a line whose result is empty is looked at, so that valid
-// lines cost a test of their result. Safe on any thread.
-void CollectLineFaults(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& results,
+// Adds the invalid lines among `lines` (the box's lines from `firstLine` on),
+// whose results are `results`, to `faults`. Only a line whose result is
+// empty is looked at, so that valid lines cost a test of their result. Safe
+// on any thread.
+void CollectLineFaults(std::span<const std::u16string_view> lines, const conversion::JoinedResults& results,
                        std::size_t firstLine, LineFaults& faults);
 
 // "第 3 行第 12 列：\x 后面必须有两位十六进制数字", lines and columns from 1.

@@ -79,8 +79,11 @@ void TextReplacement::writeForOneTurn() {
     }
     do {
         const qsizetype end = pieceEnd();
-        // A piece of the text is copied once: the insertion needs a QString.
-        InsertBoxText(cursor_, end - written_ == text_.size() ? text_ : text_.sliced(written_, end - written_));
+        // A piece shares the units of the text, which stays as it is while
+        // the pieces go in; the toolkit copies what it inserts.
+        InsertBoxText(cursor_, end - written_ == text_.size()
+                                   ? text_
+                                   : QString::fromRawData(text_.constData() + written_, end - written_));
         written_ = end;
     } while (written_ < text_.size() && turn.elapsed() < kTurnMs);
     if (written_ == text_.size()) oldText_.removeSelectedText();

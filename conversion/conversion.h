@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,32 @@ std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines
 // it as JavaScript's unescape() does. Exactly one result per line, in order;
 // a line that is not a valid literal body gives the empty text.
 std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines);
+
+// The results of many lines in one text, one after another, in place of a
+// string per result. A result may hold line breaks of its own (a decoded
+// %0A), so `ends` tells where each one stops.
+struct JoinedResults {
+    std::u16string text;
+    std::vector<std::size_t> ends;  // result i is text[ends[i - 1], ends[i]), the first from 0
+
+    std::size_t Count() const { return ends.size(); }
+    std::u16string_view operator[](std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::u16string_view(text).substr(start, ends[i] - start);
+    }
+    void Clear() {
+        text.clear();
+        ends.clear();
+    }
+};
+
+// EncodeLines and DecodeLines for lines that are views, of one text that
+// holds them all, say: each line's result is appended to `results`, in
+// order, unit for unit the one that the overloads above give it. A caller
+// that converts batch after batch clears `results` between them and so
+// reuses its memory.
+void EncodeLines(std::span<const std::u16string_view> lines, EscapeMode mode, JoinedResults& results);
+void DecodeLines(std::span<const std::u16string_view> lines, JoinedResults& results);
 
 // What makes a line no valid literal body, the case in which EncodeLines
 // and DecodeLines give it the empty text.

@@ -165,15 +165,17 @@ char16_t* WriteEscaped(std::u16string_view text, char16_t* o) {
     return o;
 }
 
+// A text up to this long is escaped into room for its longest possible
+// escape; a longer one is measured first.
+constexpr std::size_t kShortEscapeText = 512;
+
 }  // namespace
 
 std::u16string Escape(std::u16string_view text) {
     if (text.empty()) return {};
-    // A short text is written to the stack at its longest possible length
-    // and copied out at its real one; a long one is measured first.
-    constexpr std::size_t kShortText = 512;
-    if (text.size() <= kShortText) {
-        char16_t buffer[kShortText * kWideWidth + kStoreSlack];
+    // A short text is written to the stack and copied out at its real length.
+    if (text.size() <= kShortEscapeText) {
+        char16_t buffer[kShortEscapeText * kWideWidth + kStoreSlack];
         const char16_t* const end = WriteEscaped(text, buffer);
         return std::u16string(buffer, static_cast<std::size_t>(end - buffer));
     }
@@ -182,6 +184,15 @@ std::u16string Escape(std::u16string_view text) {
     WriteEscaped(text, out.data());
     out.resize(length);
     return out;
+}
+
+void AppendEscaped(std::u16string_view text, std::u16string& out) {
+    if (text.empty()) return;
+    const std::size_t start = out.size();
+    const std::size_t room = text.size() <= kShortEscapeText ? text.size() * kWideWidth : EscapedLength(text);
+    out.resize(start + room + kStoreSlack);
+    const char16_t* const end = WriteEscaped(text, out.data() + start);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 namespace {
@@ -233,6 +244,16 @@ std::u16string Unescape(std::u16string_view text) {
     out.resize(static_cast<std::size_t>(WriteUnescaped(text, out.data()) - out.data()));
     out.shrink_to_fit();
     return out;
+}
+
+void AppendUnescaped(std::u16string_view text, std::u16string& out) {
+    if (text.find(u'%') == std::u16string_view::npos) {
+        out.append(text);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    out.resize(static_cast<std::size_t>(WriteUnescaped(text, out.data() + start) - out.data()));
 }
 
 }  // namespace conversion::detail

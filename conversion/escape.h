@@ -14,4 +14,9 @@ std::u16string Escape(std::u16string_view text);
 // digits in either case; everything else, a stray '%' included, stays.
 std::u16string Unescape(std::u16string_view text);
 
+// The same, appending the result to `out`: for results kept one after
+// another in one text.
+void AppendEscaped(std::u16string_view text, std::u16string& out);
+void AppendUnescaped(std::u16string_view text, std::u16string& out);
+
 }  // namespace conversion::detail

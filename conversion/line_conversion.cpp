@@ -1,4 +1,5 @@
 #include "conversion/conversion.h"
+#include "conversion/eval_script.h"
 #include "conversion/script_text.h"
 #include "conversion/unit_scan.h"
 
@@ -37,6 +38,24 @@ std::vector<std::u16string> ConvertLines(const std::vector<std::u16string>& line
     return results;
 }
 
+// The same for views of the lines, each result appended to `results.text`
+// where the script's value is written, without a string of its own.
+// `backslash`: every '%' of a result becomes '\\'.
+void AppendConvertedLines(std::span<const std::u16string_view> lines, std::u16string_view tail, bool backslash,
+                          JoinedResults& results) {
+    results.ends.reserve(results.ends.size() + lines.size());
+    detail::ScratchScript scratch(tail);
+    std::u16string storage;
+    for (const std::u16string_view line : lines) {
+        if (PassesLiteralCheck(line)) {
+            const std::size_t start = results.text.size();
+            detail::AppendScriptValue(scratch.Compose(line), detail::kTransExpression, results.text, storage);
+            if (backslash) detail::ReplaceUnit(results.text.data() + start, results.text.size() - start, u'%', u'\\');
+        }
+        results.ends.push_back(results.text.size());
+    }
+}
+
 }  // namespace
 
 std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines, EscapeMode mode) {
@@ -47,6 +66,14 @@ std::vector<std::u16string> EncodeLines(const std::vector<std::u16string>& lines
 
 std::vector<std::u16string> DecodeLines(const std::vector<std::u16string>& lines) {
     return ConvertLines(lines, detail::kUnescapeTail, [](std::u16string&) {});
+}
+
+void EncodeLines(std::span<const std::u16string_view> lines, EscapeMode mode, JoinedResults& results) {
+    AppendConvertedLines(lines, detail::kEscapeTail, mode == EscapeMode::Backslash, results);
+}
+
+void DecodeLines(std::span<const std::u16string_view> lines, JoinedResults& results) {
+    AppendConvertedLines(lines, detail::kUnescapeTail, false, results);
 }
 
 }  // namespace conversion

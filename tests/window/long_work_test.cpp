@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,6 +65,26 @@ QString RepeatedLines(const QString& line, int count) {
 // their result in several pieces.
 QString LargeText() { return RepeatedLines(QStringLiteral("中文abc"), 60000); }
 QString LargeEscapedText() { return RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 60000); }
+
+// The window's converters made of functions on line lists, as these tests
+// write them: the lines are copied out of their views, and the results
+// appended one after another.
+using ListConversion = std::function<Lines(const Lines&)>;
+TForm1::DecodeFunction OnViews(ListConversion convert) {
+    return [convert = std::move(convert)](std::span<const std::u16string_view> lines,
+                                          conversion::JoinedResults& results) {
+        for (const std::u16string& result : convert(Lines(lines.begin(), lines.end()))) {
+            results.text += result;
+            results.ends.push_back(results.text.size());
+        }
+    };
+}
+TForm1::EncodeFunction EncodeOnViews(ListConversion convert) {
+    return [decode = OnViews(std::move(convert))](std::span<const std::u16string_view> lines, conversion::EscapeMode,
+                                                  conversion::JoinedResults& results) { decode(lines, results); };
+}
+const auto kCoreEncode = static_cast<TForm1::EncodeSignature*>(conversion::EncodeLines);
+const auto kCoreDecode = static_cast<TForm1::DecodeSignature*>(conversion::DecodeLines);
 
 // Counts the paint events of the widget it watches.
 class PaintCounter : public QObject {
@@ -213,7 +236,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return Lines(lines.size(), u"x");
     };
-    form_->SetConverters([slowly](const Lines& lines, conversion::EscapeMode) { return slowly(lines); }, slowly);
+    form_->SetConverters(EncodeOnViews(slowly), OnViews(slowly));
     // 16 batches of lines: four seconds, far longer than the dialog's delay.
     const QString source = RepeatedLines(QStringLiteral("ab"), 16 * 8192);
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
@@ -251,7 +274,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QVERIFY(form_->StatusBar1->currentMessage().isEmpty());
 
     // The next run goes through.
-    form_->SetConverters(conversion::EncodeLines, conversion::DecodeLines);
+    form_->SetConverters(kCoreEncode, kCoreDecode);
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(QStringLiteral("%u4E2D"));
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(waitUntilIdle());
@@ -330,8 +353,7 @@ void LongWorkTest::clicksDuringRunStartNothing() {
             return lines;
         };
     };
-    form_->SetConverters([f = counting(encoded)](const Lines& lines, conversion::EscapeMode) { return f(lines); },
-                         counting(decoded));
+    form_->SetConverters(EncodeOnViews(counting(encoded)), OnViews(counting(decoded)));
     const QString source = RepeatedLines(QStringLiteral("ab"), kLines);
     form_->Memo1->setPlainText(source);
     form_->Memo2->setPlainText(source);
@@ -504,8 +526,8 @@ void LongWorkTest::conversionErrorShownInErrorBox() {
         *busyWhenShown = !form || form->IsBusy() || form->Memo1->isReadOnly() || form->Memo2->isReadOnly() ||
                          QApplication::overrideCursor() != nullptr;
     });
-    form_->SetConverters([](const Lines&, conversion::EscapeMode) -> Lines { throw std::bad_alloc(); },
-                         [](const Lines&) -> Lines { throw std::length_error("line too long"); });
+    form_->SetConverters(EncodeOnViews([](const Lines&) -> Lines { throw std::bad_alloc(); }),
+                         OnViews([](const Lines&) -> Lines { throw std::length_error("line too long"); }));
     TTextBox* target = targetOf(edit);
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
     PasteIntoBox(target, kTrickyText);
@@ -519,7 +541,7 @@ void LongWorkTest::conversionErrorShownInErrorBox() {
     QVERIFY(!target->isReadOnly());
 
     // The window goes on with the next click.
-    form_->SetConverters(conversion::EncodeLines, conversion::DecodeLines);
+    form_->SetConverters(kCoreEncode, kCoreDecode);
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(QStringLiteral("%u4E2D"));
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(waitUntilIdle());
@@ -539,14 +561,13 @@ void LongWorkTest::closingDuringLongWork() {
     QFETCH(bool, paste);
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    form_->SetConverters(
-        [started, done](const Lines& lines, conversion::EscapeMode) {
-            *started = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            *done = true;
-            return lines;
-        },
-        conversion::DecodeLines);
+    form_->SetConverters(EncodeOnViews([started, done](const Lines& lines) {
+                             *started = true;
+                             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                             *done = true;
+                             return lines;
+                         }),
+                         kCoreDecode);
     if (paste) {
         // Far more than one turn of writing.
         PasteIntoBox(form_->Memo1, RepeatedLines(QStringLiteral("中文abc"), 300000));
@@ -586,7 +607,7 @@ void LongWorkTest::closingCancelsAndClosesAtOnce() {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return lines;
     };
-    form_->SetConverters([slowly](const Lines& lines, conversion::EscapeMode) { return slowly(lines); }, slowly);
+    form_->SetConverters(EncodeOnViews(slowly), OnViews(slowly));
     TTextBox* target = paste ? form_->Memo1 : form_->Memo2;
     PasteIntoBox(target, kTrickyText);
     if (paste) {
