@@ -25,7 +25,6 @@
 
 #include "accessible_texts.h"
 #include "box_capacity.h"
-#include "busy_feedback.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
 #include "file_drop.h"
@@ -33,7 +32,6 @@
 #include "long_line_view.h"
 #include "quillbeck_version.h"
 #include "text_box.h"
-#include "text_replacement.h"
 #include "window_placement.h"
 
 QString SoftCode;
@@ -263,8 +261,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (conversion_) conversion_->Cancel();
-    Memo1->CancelPaste();
-    Memo2->CancelPaste();
+    Memo1->CancelLongWork();
+    Memo2->CancelLongWork();
     QWidget::closeEvent(event);
 }
 
@@ -281,7 +279,7 @@ void TForm1::SetConverters(EncodeFunction encode, DecodeFunction decode) {
 }
 
 bool TForm1::IsBusy() const {
-    return conversion_ || Memo1->IsPasting() || Memo2->IsPasting();
+    return conversion_ || Memo1->IsBusy() || Memo2->IsBusy();
 }
 
 void TForm1::Button3Click() {
@@ -327,8 +325,7 @@ void TForm1::endConversion() {
 void TForm1::Memo1DblClick() {
     if (IsBusy()) return;
     // One undo step, so that Ctrl+Z brings the text back.
-    const BusyCursor busy(Memo1->document()->characterCount() >= BusyCursor::kUnits);
-    ReplaceBoxText(*Memo1, QString());
+    Memo1->Clear();
 }
 
 void TForm1::Button1Click() {

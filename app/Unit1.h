@@ -52,8 +52,8 @@ public:
     // fail). They run on a worker thread for a large text.
     void SetConverters(EncodeFunction encode, DecodeFunction decode);
 
-    // Whether an Encode, a Decode or a large paste is under way; clicks on
-    // Encode and Decode meanwhile start nothing.
+    // Whether an Encode, a Decode or a long edit or copy of a box is under
+    // way; clicks on Encode and Decode meanwhile start nothing.
     bool IsBusy() const;
 
     // The controls, named as in the window's design. The window owns them.
@@ -91,8 +91,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Closing while an Encode, a Decode or a large paste runs cancels it, as
-    // its Cancel does, and closes at once.
+    // Closing while an Encode, a Decode or a long edit or copy runs cancels
+    // it, as its Cancel does, and closes at once.
     void closeEvent(QCloseEvent* event) override;
 
 private:

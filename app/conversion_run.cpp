@@ -18,9 +18,9 @@
 #include "box_lines.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "long_box_edit.h"
 #include "memory_release.h"
 #include "text_replacement.h"
-#include "undo_budget.h"
 
 namespace {
 
@@ -118,19 +118,17 @@ void ConversionRun::onConverted() {
 }
 
 void ConversionRun::writeResult(const QString& text) {
-    MakeRoomInUndoHistory(*target_.document(), target_.document()->characterCount());
-    replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
-    connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
-        if (feedback_ && total > 0)
-            feedback_->SetProgress(kConvertingShare + (1 - kConvertingShare) * static_cast<double>(written) / total);
-    });
-    connect(replacement_.get(), &TextReplacement::finished, this, [this] {
-        // As after setPlainText(): the cursor and the view at the start.
-        target_.moveCursor(QTextCursor::Start);
-        markFaults();
+    edit_ = new LongBoxEdit(target_, WholeText(target_), text, busyLabel_);
+    connect(edit_, &LongBoxEdit::ended, this, [this](bool completed) {
+        if (completed) {
+            // As after setPlainText(): the cursor and the view at the start.
+            target_.moveCursor(QTextCursor::Start);
+            markFaults();
+        }
         finish();
     });
-    replacement_->Start();
+    // The dialog of the conversion stays up while the result goes in.
+    edit_->Start(std::move(feedback_), kConvertingShare);
 }
 
 void ConversionRun::markFaults() {
@@ -139,9 +137,9 @@ void ConversionRun::markFaults() {
 
 void ConversionRun::Cancel() {
     if (finished_) return;
-    if (replacement_) {
-        replacement_->Cancel();
-        finish();
+    if (edit_) {
+        // finish() follows from its ended().
+        edit_->Cancel();
     } else {
         // The worker stops at its next batch; onConverted() then finishes.
         worker_.cancel();
@@ -157,7 +155,8 @@ void ConversionRun::fail(const QString& error) {
 void ConversionRun::finish() {
     if (finished_) return;
     finished_ = true;
-    // The worker's copies of the lines and the target's old text are gone.
+    // The worker's copies of the lines are gone; the long edit releases
+    // what the target's old text held.
     if (feedback_) ReleaseFreedMemorySoon();
     source_.setReadOnly(sourceWasReadOnly_);
     target_.setReadOnly(targetWasReadOnly_);

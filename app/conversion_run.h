@@ -1,8 +1,8 @@
 // One Encode or Decode: the lines of the source box are converted and the
 // results written to the target box as one undo step. A short text is done at
-// once; a longer one is converted on a worker thread and written over several
-// turns of the event loop, behind a busy cursor and a progress dialog whose
-// Cancel leaves the target box as it was. Once written, the source lines that
+// once; a longer one is converted on a worker thread behind a busy cursor and
+// a progress dialog, and written as a long edit of the box (long_box_edit.h)
+// that keeps the same dialog; its Cancel leaves the target box as it was. Once written, the source lines that
 // gave the empty text for being no valid literal body are marked
 // (literal_marks.h).
 #pragma once
@@ -11,15 +11,16 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "box_text_conversion.h"
 #include "literal_marks.h"
 
 class BusyFeedback;
+class LongBoxEdit;
 class QPlainTextEdit;
 class QWidget;
-class TextReplacement;
 
 class ConversionRun : public QObject {
     Q_OBJECT
@@ -72,6 +73,7 @@ private:
     bool finished_ = false;
     std::unique_ptr<BusyFeedback> feedback_;
     QFutureWatcher<Result> worker_;
-    std::unique_ptr<TextReplacement> replacement_;
+    // The writing of the result, once the worker is done; it ends itself.
+    QPointer<LongBoxEdit> edit_;
     LineFaults faults_;
 };

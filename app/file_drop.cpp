@@ -1,5 +1,7 @@
 #include "file_drop.h"
 
+#include <utility>
+
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -13,8 +15,9 @@
 #include <QUrl>
 
 #include "box_capacity.h"
+#include "busy_feedback.h"
+#include "long_box_edit.h"
 #include "text_file.h"
-#include "text_replacement.h"
 
 namespace {
 
@@ -72,22 +75,34 @@ void FileDropLoader::load(const QMimeData& data) {
         showRefusal(QStringLiteral("一次只能拖入一个文件。"));
         return;
     }
-    const TextFileContents contents = ReadUtf8TextFile(urls.front().toLocalFile());
+    const QString path = urls.front().toLocalFile();
+    TextFileContents contents;
+    {
+        // Reading and decoding a large file takes a while before the edit's
+        // own feedback.
+        const BusyCursor busy(QFileInfo(path).size() >= BusyCursor::kUnits);
+        contents = ReadUtf8TextFile(path, LargestBoxText());
+    }
     if (!contents.error.isEmpty()) {
         showRefusal(contents.error);
         return;
     }
-    if (!FitsInBox(contents.text.size())) {
-        showRefusal(QStringLiteral("文件“%1”有 %2 个字符，超过了文本框能容纳的 %3 个字符。")
-                        .arg(QFileInfo(urls.front().toLocalFile()).fileName())
-                        .arg(contents.text.size())
+    if (contents.tooLong) {
+        showRefusal(QStringLiteral("文件“%1”至少有 %2 个字符，超过了文本框能容纳的 %3 个字符。")
+                        .arg(QFileInfo(path).fileName())
+                        .arg(contents.leastUnits)
                         .arg(LargestBoxText()));
         return;
     }
     // One undo step, wrapped first if a line of the file is too long to
     // scroll; the cursor then goes after the loaded text, as after a paste.
-    ReplaceBoxText(*box_, contents.text);
-    box_->moveCursor(QTextCursor::End);
+    QTextCursor all(box_->document());
+    all.select(QTextCursor::Document);
+    auto* edit = new LongBoxEdit(*box_, all, std::move(contents.text), QStringLiteral("正在载入文件…"));
+    connect(edit, &LongBoxEdit::ended, box_, [box = box_](bool completed) {
+        if (completed) box->moveCursor(QTextCursor::End);
+    });
+    edit->Start();
 }
 
 // The box is opened without a nested event loop: the drag source waits for

@@ -15,7 +15,8 @@ class FileDropLoader : public QObject {
 public:
     // Watches drops onto `box`, which owns the loader. A drop of local files
     // replaces the box's text with the file's text as one step that undo
-    // takes back; every other drop (text, web addresses) is left to the box.
+    // takes back, as a long edit with progress and Cancel for a large file;
+    // every other drop (text, web addresses) is left to the box.
     explicit FileDropLoader(QPlainTextEdit* box);
 
 protected:

@@ -19,8 +19,8 @@
 #include "box_capacity.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
-#include "memory_release.h"
-#include "text_replacement.h"
+#include "long_box_edit.h"
+#include "selection_copy.h"
 #include "undo_budget.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -28,7 +28,7 @@ TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 TTextBox::~TTextBox() = default;
 
 void TTextBox::insertFromMimeData(const QMimeData* source) {
-    if (IsPasting()) return;
+    if (IsBusy()) return;
     try {
         // A QPlainTextEdit pastes only plain text; the toolkit's own path
         // handles a source without any.
@@ -47,7 +47,7 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
             return;
         }
         if (text.size() > kInlinePasteUnits) {
-            pasteInSlices(std::move(text));
+            pasteInPieces(std::move(text));
             return;
         }
         // Like the toolkit, an empty text leaves even the selection alone. A
@@ -80,7 +80,7 @@ void TTextBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        copyWithBusyCursor();
+        copyInPieces();
         event->accept();
         return;
     }
@@ -233,11 +233,10 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
     return true;
 }
 
-void TTextBox::copyWithBusyCursor() {
-    // Handing a large text to the clipboard takes as long as reading it.
-    const QTextCursor selection = textCursor();
-    const BusyCursor busy(selection.selectionEnd() - selection.selectionStart() >= BusyCursor::kUnits);
-    copy();
+void TTextBox::copyInPieces() {
+    // As the toolkit's copy: no selection leaves the clipboard alone.
+    if (IsBusy() || !textCursor().hasSelection()) return;
+    (new SelectionCopy(*this))->Start();
 }
 
 void TTextBox::undoOrRedo(bool redoing) {
@@ -270,7 +269,7 @@ QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
     };
     rewire(QStringLiteral("edit-cut"), [this] { removeSelection(true); });
     rewire(QStringLiteral("edit-delete"), [this] { removeSelection(false); });
-    rewire(QStringLiteral("edit-copy"), [this] { copyWithBusyCursor(); });
+    rewire(QStringLiteral("edit-copy"), [this] { copyInPieces(); });
     rewire(QStringLiteral("edit-undo"), [this] { undoOrRedo(false); });
     rewire(QStringLiteral("edit-redo"), [this] { undoOrRedo(true); });
     return menu;
@@ -281,36 +280,29 @@ void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
     menu->exec(event->globalPos());
 }
 
-void TTextBox::pasteInSlices(QString text) {
-    wasReadOnly_ = isReadOnly();
-    // Typing between two turns would land in the middle of the paste.
-    setReadOnly(true);
-    feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
-    const QTextCursor range = textCursor();
-    MakeRoomInUndoHistory(*document(), range.selectionEnd() - range.selectionStart());
-    paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));
-    connect(paste_.get(), &TextReplacement::progressed, feedback_.get(),
-            [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
-    connect(paste_.get(), &TextReplacement::finished, this, [this] {
+bool TTextBox::IsBusy() const {
+    return LongBoxEdit::RunningOn(*this) != nullptr || SelectionCopy::RunningOn(*this) != nullptr;
+}
+
+void TTextBox::CancelLongWork() {
+    if (LongBoxEdit* edit = LongBoxEdit::RunningOn(*this)) edit->Cancel();
+    if (SelectionCopy* copy = SelectionCopy::RunningOn(*this)) copy->Cancel();
+}
+
+void TTextBox::pasteInPieces(QString text) {
+    auto* paste = new LongBoxEdit(*this, textCursor(), std::move(text), QStringLiteral("正在粘贴…"));
+    connect(paste, &LongBoxEdit::ended, this, [this, paste](bool completed) {
+        if (!completed) return;
         // As after the toolkit's paste: the cursor after the pasted text.
-        setTextCursor(paste_->EndCursor());
+        setTextCursor(paste->EndCursor());
         ensureCursorVisible();
-        endPaste();
     });
-    connect(feedback_.get(), &BusyFeedback::canceled, this, &TTextBox::CancelPaste);
-    paste_->Start();
+    paste->Start();
 }
 
-void TTextBox::CancelPaste() {
-    if (!paste_) return;
-    paste_->Cancel();
-    endPaste();
-}
-
-void TTextBox::endPaste() {
-    setReadOnly(wasReadOnly_);
-    ReleaseFreedMemorySoon();
-    EndBusyFeedback(feedback_);
-    // This runs inside a signal of the replacement: it goes once that returns.
-    paste_.release()->deleteLater();
+void TTextBox::Clear() {
+    if (IsBusy()) return;
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    (new LongBoxEdit(*this, all, QString(), QStringLiteral("正在清空…")))->Start();
 }

@@ -1,7 +1,8 @@
-// The window's multi-line text box: a QPlainTextEdit whose large pastes go in
-// over several turns of the event loop, behind a progress dialog with Cancel,
-// instead of freezing the window for seconds, and which holds a very long
-// line in segments (line_segments.h) through every edit, copy and paste.
+// The window's multi-line text box: a QPlainTextEdit whose large pastes and
+// copies go over several turns of the event loop, behind a progress dialog
+// with Cancel (long_box_edit.h, selection_copy.h), instead of freezing the
+// window for seconds, and which holds a very long line in segments
+// (line_segments.h) through every edit, copy and paste.
 #pragma once
 
 #include <memory>
@@ -9,13 +10,11 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-class BusyFeedback;
 class QContextMenuEvent;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QTextCursor;
-class TextReplacement;
 
 class TTextBox : public QPlainTextEdit {
     Q_OBJECT
@@ -32,11 +31,16 @@ public:
     // across a join as the keys do. The caller owns the menu.
     QMenu* CreateContextMenu(const QPoint& position);
 
-    // Whether a large paste is still going in; the box is read-only meanwhile.
-    bool IsPasting() const { return paste_ != nullptr; }
-    // Stops a large paste as its Cancel does: the box keeps its text from
-    // before the paste.
-    void CancelPaste();
+    // Whether a long edit (a large paste, a conversion's result, a dropped
+    // file, a clear) or a large copy is under way; the box is read-only
+    // meanwhile.
+    bool IsBusy() const;
+    // Stops it as its Cancel does: the box keeps its text from before the
+    // edit, the clipboard its contents from before the copy.
+    void CancelLongWork();
+
+    // Empties the box as one undo step, in pieces for a large text.
+    void Clear();
 
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
@@ -69,11 +73,7 @@ private:
     void removeSelection(bool copyFirst);
     // Undo or redo, with the busy cursor where they may take long.
     void undoOrRedo(bool redoing);
-    void copyWithBusyCursor();
-    void pasteInSlices(QString text);
-    void endPaste();
-
-    std::unique_ptr<TextReplacement> paste_;
-    std::unique_ptr<BusyFeedback> feedback_;
-    bool wasReadOnly_ = false;
+    // Copies the selection in pieces when it is large.
+    void copyInPieces();
+    void pasteInPieces(QString text);
 };

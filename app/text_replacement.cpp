@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "line_segments.h"
@@ -24,13 +25,13 @@ void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
 
 TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits,
                                  qsizetype largestTextRemovedFirst)
-    : cursor_(range), text_(std::move(text)), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
-    if (range.selectionEnd() - range.selectionStart() > largestTextRemovedFirst) {
-        // Inserting at the start of the old text moves that text, and the
-        // selection of oldText_ with it, behind the new one.
-        oldText_ = range;
-        cursor_.setPosition(range.selectionStart());
-    }
+    : cursor_(range), oldText_(range),
+      removeFirst_(range.selectionEnd() - range.selectionStart() <= largestTextRemovedFirst),
+      oldUnits_(range.selectionEnd() - range.selectionStart()), text_(std::move(text)),
+      pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
+    // Inserting at the start of the old text moves that text, and the
+    // selection of oldText_ with it, behind the new one.
+    cursor_.setPosition(range.selectionStart());
     nextTurn_.setSingleShot(true);
     nextTurn_.setInterval(0);
     nextTurn_.callOnTimeout(this, &TextReplacement::writeForOneTurn);
@@ -69,34 +70,64 @@ qsizetype TextReplacement::pieceEnd() const {
     return splitsPair && pieceUnits_ > 1 ? nominalEnd - 1 : nominalEnd + (splitsPair ? 1 : 0);
 }
 
+void TextReplacement::removePiece() {
+    const int start = oldText_.selectionStart();
+    const int end = oldText_.selectionEnd();
+    int cut = start;
+    if (end - start > pieceUnits_) {
+        const int nominal = end - static_cast<int>(pieceUnits_);
+        // From a paragraph's start the removal joins an empty rest of it to
+        // the text after the piece; inside the first paragraph of the old
+        // text any place does.
+        const int paragraphStart = cursor_.document()->findBlock(nominal).position();
+        cut = paragraphStart > start ? paragraphStart : nominal;
+    }
+    QTextCursor piece(cursor_.document());
+    piece.setPosition(cut);
+    piece.setPosition(end, QTextCursor::KeepAnchor);
+    // oldText_ ends where the piece began once it has gone.
+    RemoveSelectedBoxText(piece);
+}
+
+void TextReplacement::insertPiece() {
+    const qsizetype end = pieceEnd();
+    // A piece shares the units of the text, which stays as it is while the
+    // pieces go in; the toolkit copies what it inserts.
+    InsertBoxText(cursor_, end - written_ == text_.size()
+                               ? text_
+                               : QString::fromRawData(text_.constData() + written_, end - written_));
+    written_ = end;
+}
+
 void TextReplacement::writeForOneTurn() {
     QElapsedTimer turn;
     turn.start();
-    if (written_ == 0) {
+    if (!turnsBegun_) {
+        turnsBegun_ = true;
         cursor_.beginEditBlock();
     } else {
         cursor_.joinPreviousEditBlock();
     }
-    do {
-        const qsizetype end = pieceEnd();
-        // A piece shares the units of the text, which stays as it is while
-        // the pieces go in; the toolkit copies what it inserts.
-        InsertBoxText(cursor_, end - written_ == text_.size()
-                                   ? text_
-                                   : QString::fromRawData(text_.constData() + written_, end - written_));
-        written_ = end;
-    } while (written_ < text_.size() && turn.elapsed() < kTurnMs);
-    if (written_ == text_.size()) oldText_.removeSelectedText();
-    // The box lays out and shows what the turn inserted.
+    while (!done()) {
+        if (oldText_.hasSelection() && (removeFirst_ || written_ == text_.size())) {
+            removePiece();
+        } else {
+            insertPiece();
+        }
+        if (turn.elapsed() >= kTurnMs) break;
+    }
+    // The box lays out and shows what the turn changed.
     cursor_.endEditBlock();
 
-    if (written_ == text_.size()) {
+    const qsizetype total = oldUnits_ + text_.size();
+    const qsizetype progress = total - (oldText_.selectionEnd() - oldText_.selectionStart()) - (text_.size() - written_);
+    if (done()) {
         finished_ = true;
-        emit progressed(written_, text_.size());
+        emit progressed(total, total);
         emit finished();
         return;
     }
     nextTurn_.start();
     // Last: a receiver may cancel from here.
-    emit progressed(written_, text_.size());
+    emit progressed(progress, total);
 }

@@ -31,15 +31,19 @@ public:
     // Replaces the selection of `range` (or inserts at its position) with
     // `text`, inserted as InsertBoxText() does. A piece ends after a line
     // break (LF), or inside a line longer than a piece, whose segments keep
-    // each turn's layout short. The first turn removes the selection: the
-    // toolkit inserts into a shorter document faster (README, Long lines).
-    // A selection larger than kLargestTextRemovedFirst goes only after the
-    // last piece, so that Cancel takes out just the new text written so far
-    // rather than restoring the old one, which is slow for a large one.
+    // each turn's layout short. The selection goes in pieces too, from its
+    // end backwards and cut at paragraph starts, so that no removal merges
+    // paragraphs but the last: one removal of a million lines holds the
+    // window for most of a second. It goes before the first inserted piece:
+    // the toolkit inserts into a shorter document faster (README, Long
+    // lines). A selection larger than kLargestTextRemovedFirst goes only
+    // after the last piece, so that Cancel takes out just the new text
+    // written so far rather than restoring the old one, which is slow for a
+    // large one.
     TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits,
                     qsizetype largestTextRemovedFirst = kLargestTextRemovedFirst);
 
-    // Writes the first turn's pieces now and the others on later turns of
+    // Removes and writes the first turn's pieces now and the others on later turns of
     // the event loop; finished() follows the last turn, also when it is the
     // first.
     void Start();
@@ -53,18 +57,25 @@ public:
     QTextCursor EndCursor() const { return cursor_; }
 
 signals:
-    void progressed(qsizetype written, qsizetype total);
+    // `done` of `total` units removed or written.
+    void progressed(qsizetype done, qsizetype total);
     void finished();
 
 private:
     void writeForOneTurn();
+    // Removes the last piece of what is left of the old text.
+    void removePiece();
+    void insertPiece();
     qsizetype pieceEnd() const;
+    bool done() const { return written_ == text_.size() && !oldText_.hasSelection(); }
 
-    // Where the next piece goes; at first also the text that the replacement
-    // replaces, unless that is large.
+    // Where the next piece goes.
     QTextCursor cursor_;
-    // A large text that the replacement replaces: removed after the last piece.
+    // What is left of the text that the replacement replaces.
     QTextCursor oldText_;
+    // Whether the old text goes before the first piece of the new one.
+    bool removeFirst_;
+    qsizetype oldUnits_;
     QString text_;
     qsizetype pieceUnits_;
     qsizetype written_ = 0;
@@ -72,6 +83,7 @@ private:
     // means that this replacement changed the text.
     int undoStepsBefore_ = 0;
     bool started_ = false;
+    bool turnsBegun_ = false;
     bool finished_ = false;
     QTimer nextTurn_;
 };

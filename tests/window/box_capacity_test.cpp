@@ -178,7 +178,7 @@ void BoxCapacityTest::insertedTextNeedsRoom() {
     } else {
         DropOnto(memo, data.get());
     }
-    QTRY_VERIFY(!memo.IsPasting());
+    QTRY_VERIFY(!memo.IsBusy());
 
     QMessageBox* box = ShownBox(*form_, "TextTooLongBox");
     if (!refused) {

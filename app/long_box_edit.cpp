@@ -1,0 +1,83 @@
+#include "long_box_edit.h"
+
+#include <utility>
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include "busy_feedback.h"
+#include "memory_release.h"
+#include "text_replacement.h"
+#include "undo_budget.h"
+
+LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel)
+    : QObject(&box), box_(box), changedUnits_(range.selectionEnd() - range.selectionStart() + text.size()),
+      busyLabel_(std::move(busyLabel)) {
+    // The undo history makes room for the text that this step replaces
+    // before the step holds it.
+    MakeRoomInUndoHistory(*box_.document(), range.selectionEnd() - range.selectionStart());
+    replacement_ = std::make_unique<TextReplacement>(range, std::move(text));
+    connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
+        if (feedback_ && total > 0) {
+            feedback_->SetProgress(progressDone_ + (1 - progressDone_) * static_cast<double>(written) / total);
+        }
+    });
+    connect(replacement_.get(), &TextReplacement::finished, this, [this] { end(true); });
+}
+
+// The box's own destruction takes the edit with it: nothing of the box is
+// touched then, and the feedback goes with its destructor.
+LongBoxEdit::~LongBoxEdit() = default;
+
+LongBoxEdit* LongBoxEdit::RunningOn(const QPlainTextEdit& box) {
+    for (QObject* child : box.children()) {
+        auto* edit = qobject_cast<LongBoxEdit*>(child);
+        if (edit != nullptr && edit->running_) return edit;
+    }
+    return nullptr;
+}
+
+void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressDone) {
+    if (running_ || ended_) return;
+    running_ = true;
+    wasReadOnly_ = box_.isReadOnly();
+    box_.setReadOnly(true);
+    progressDone_ = progressDone;
+    feedback_ = std::move(feedback);
+    if (feedback_) {
+        // Its Cancel now takes back this edit.
+        disconnect(feedback_.get(), &BusyFeedback::canceled, nullptr, nullptr);
+    } else if (changedUnits_ >= kFeedbackUnits) {
+        // The cursor changes before the first piece, which takes a turn's time.
+        feedback_ = std::make_unique<BusyFeedback>(*box_.window(), busyLabel_);
+    }
+    if (feedback_) connect(feedback_.get(), &BusyFeedback::canceled, this, &LongBoxEdit::Cancel);
+    replacement_->Start();
+    if (!running_ || feedback_) return;
+    // A small edit that the first turn did not finish.
+    feedback_ = std::make_unique<BusyFeedback>(*box_.window(), busyLabel_);
+    connect(feedback_.get(), &BusyFeedback::canceled, this, &LongBoxEdit::Cancel);
+}
+
+void LongBoxEdit::Cancel() {
+    if (!running_) return;
+    replacement_->Cancel();
+    end(false);
+}
+
+QTextCursor LongBoxEdit::EndCursor() const {
+    return replacement_->EndCursor();
+}
+
+void LongBoxEdit::end(bool completed) {
+    if (!running_) return;
+    running_ = false;
+    ended_ = true;
+    box_.setReadOnly(wasReadOnly_);
+    // The replaced text, or the canceled part of the new one, is freed.
+    if (changedUnits_ >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
+    EndBusyFeedback(feedback_);
+    emit ended(completed);
+    // This may run inside a signal of the replacement or of the dialog.
+    deleteLater();
+}

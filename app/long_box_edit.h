@@ -1,0 +1,69 @@
+// A long edit of one box: a range of its text replaced (or text inserted) as
+// one undo step, piece by piece over turns of the event loop, behind the busy
+// cursor and, past half a second, a progress dialog whose Cancel leaves the
+// box as it was. A paste, the result of an Encode or Decode, a dropped file
+// and the double-click's clear all go through it.
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTextCursor>
+
+class BusyFeedback;
+class QPlainTextEdit;
+class TextReplacement;
+
+class LongBoxEdit : public QObject {
+    Q_OBJECT
+
+public:
+    // Edits that insert or remove at least this many units show the busy
+    // cursor before their first piece; smaller ones are done in a few
+    // milliseconds, within Start().
+    static constexpr qsizetype kFeedbackUnits = qsizetype{1} << 18;
+
+    // An edit of `box` that replaces the selection of `range` (or inserts at
+    // its position) with `text`. `busyLabel`: the dialog's text, e.g.
+    // "正在粘贴…". The edit is a child of the box and deletes itself once it
+    // has ended.
+    LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel);
+    ~LongBoxEdit() override;
+
+    // The edit under way on `box`, or null.
+    static LongBoxEdit* RunningOn(const QPlainTextEdit& box);
+
+    // Writes the first pieces now and the others from the event loop; ended()
+    // follows, within Start() when the first turn wrote everything. The box
+    // is read-only until then, so that typing can't land between two pieces.
+    // `feedback`, if given, is the feedback of work that led to this edit
+    // (a conversion), kept on screen, its bar going on from `progressDone`.
+    void Start(std::unique_ptr<BusyFeedback> feedback = nullptr, double progressDone = 0);
+
+    // As the dialog's Cancel: takes back what was written, and ended(false)
+    // follows at once. Does nothing once the edit has ended.
+    void Cancel();
+
+    // Just after the text written so far.
+    QTextCursor EndCursor() const;
+
+signals:
+    // `completed`: the whole text went in; otherwise the edit was canceled
+    // and the box holds its text from before Start() again.
+    void ended(bool completed);
+
+private:
+    void end(bool completed);
+
+    QPlainTextEdit& box_;
+    qsizetype changedUnits_;
+    QString busyLabel_;
+    std::unique_ptr<TextReplacement> replacement_;
+    std::unique_ptr<BusyFeedback> feedback_;
+    double progressDone_ = 0;
+    bool wasReadOnly_ = false;
+    bool running_ = false;
+    bool ended_ = false;
+};
