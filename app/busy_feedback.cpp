@@ -1,6 +1,7 @@
 #include "busy_feedback.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <QApplication>
 #include <QCursor>
@@ -12,10 +13,27 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 
+// Busy cursors set and not yet restored.
+std::atomic<int> busyCursorsShowing{0};
+
+void ShowBusyCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    ++busyCursorsShowing;
+}
+
+void RestoreCursor() {
+    --busyCursorsShowing;
+    QApplication::restoreOverrideCursor();
+}
+
 }  // namespace
 
+bool IsBusyCursorShowing() {
+    return busyCursorsShowing.load() > 0;
+}
+
 BusyFeedback::BusyFeedback(QWidget& window, const QString& label) {
-    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    ShowBusyCursor();
 
     dialog_ = new QProgressDialog(label, QStringLiteral("取消"), 0, kProgressSteps, &window);
     dialog_->setObjectName(QStringLiteral("BusyProgress"));
@@ -49,7 +67,7 @@ void BusyFeedback::Dismiss() {
     if (dismissed_) return;
     dismissed_ = true;
     if (dialog_) dialog_->hide();
-    QApplication::restoreOverrideCursor();
+    RestoreCursor();
 }
 
 void BusyFeedback::SetProgress(double done) {
@@ -58,14 +76,14 @@ void BusyFeedback::SetProgress(double done) {
 
 BusyCursor::BusyCursor(bool show) : shown_(show) {
     if (!shown_) return;
-    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    ShowBusyCursor();
     // Sent to the display now: the work that follows keeps the event loop
     // from doing it.
     QGuiApplication::sync();
 }
 
 BusyCursor::~BusyCursor() {
-    if (shown_) QApplication::restoreOverrideCursor();
+    if (shown_) RestoreCursor();
 }
 
 void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback) {

@@ -63,6 +63,11 @@ private:
     bool shown_;
 };
 
+// Whether a busy cursor of BusyFeedback or BusyCursor is showing. Safe from
+// any thread, unlike QApplication::overrideCursor(): a watchdog that finds
+// the window's thread stalled asks it to tell a freeze from busy work.
+bool IsBusyCursorShowing();
+
 // Dismisses the feedback at once and deletes it from the event loop, so that
 // this can run inside a signal of its dialog. Does nothing when it is gone.
 void EndBusyFeedback(std::unique_ptr<BusyFeedback>& feedback);

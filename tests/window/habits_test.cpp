@@ -81,12 +81,17 @@ private slots:
     void droppedFileIsRefused_data();
     void droppedFileIsRefused();
     void droppedTextIsStillInserted();
+    void draggedFileIsCopiedNeverMoved_data();
+    void draggedFileIsCopiedNeverMoved();
 
 private:
     // Builds the window after the style is applied, as the program does.
     void openWindow(bool skyStyle);
-    // Drags `data` onto Memo1 and drops it there, as a file manager does.
-    void dropOntoMemo1(QMimeData* data);
+    // Drags `data` onto Memo1 and drops it there, as a file manager does,
+    // with the keys `modifiers` held. Keeps the actions that the box chose
+    // for each of the three events.
+    void dropOntoMemo1(QMimeData* data, Qt::KeyboardModifiers modifiers = {});
+    QList<Qt::DropAction> chosenActions_;
     QString writeFile(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<TForm1> form_;
@@ -120,16 +125,17 @@ QString HabitsTest::writeFile(const QString& name, const QByteArray& bytes) {
     return file.fileName();
 }
 
-void HabitsTest::dropOntoMemo1(QMimeData* data) {
+void HabitsTest::dropOntoMemo1(QMimeData* data, Qt::KeyboardModifiers modifiers) {
     QWidget* target = form_->Memo1->viewport();
     const QPoint at(20, 20);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, {});
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
+    chosenActions_ = {enter.dropAction(), move.dropAction(), drop.dropAction()};
 }
 
 void HabitsTest::oneFontEverywhere_data() {
@@ -417,6 +423,30 @@ void HabitsTest::droppedTextIsStillInserted() {
     dropOntoMemo1(data.get());
     QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("中文"));
     QVERIFY(!ShownBox(*form_, "FileDropRefusalBox"));
+}
+
+void HabitsTest::draggedFileIsCopiedNeverMoved_data() {
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("no key held") << Qt::KeyboardModifiers();
+    QTest::newRow("Shift held, which asks for a move") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Shift held, which asks for a link")
+        << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// A file manager deletes a file whose drag ended in a move: every event of
+// the drag answers copy, whatever keys are held, and the box's cursor stays
+// where it was, since the file replaces the whole text.
+void HabitsTest::draggedFileIsCopiedNeverMoved() {
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    form_->Memo1->setPlainText(QStringLiteral("earlier text"));
+    const QString path = writeFile(QStringLiteral("dragged.txt"), QByteArray("中文"));
+    QVERIFY(!path.isEmpty());
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromLocalFile(path)});
+    dropOntoMemo1(data.get(), modifiers);
+    QCOMPARE(chosenActions_, (QList<Qt::DropAction>{Qt::CopyAction, Qt::CopyAction, Qt::CopyAction}));
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("中文"));
+    QVERIFY(QFileInfo::exists(path));
 }
 
 int main(int argc, char* argv[]) {

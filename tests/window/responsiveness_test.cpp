@@ -1,0 +1,233 @@
+// The window never freezes for long without saying so: with a million lines,
+// a paste, Encode, a copy, the double-click's clear and Decode each leave no
+// stretch longer than half a second in which the window's thread answered
+// nothing and no busy cursor showed. A watcher thread times a heartbeat
+// timer of the window's thread, as a user's clicks would be answered.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "Unit1.h"
+#include "application.h"
+#include "box_lines.h"
+#include "busy_feedback.h"
+#include "line_segments.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Measures how long the window's thread goes without answering while no busy
+// cursor shows. The heartbeat runs on the window's thread; the watcher thread
+// samples the time since its last beat and whether a busy cursor shows.
+class StallWatcher {
+public:
+    // A user takes a pause this long without the busy cursor for a freeze.
+    static constexpr std::int64_t kLongestSilentNs = 500'000'000;
+
+    StallWatcher() {
+        heartbeat_.setTimerType(Qt::PreciseTimer);
+        heartbeat_.setInterval(5);
+        heartbeat_.callOnTimeout([this] { beat(); });
+        beat();
+        heartbeat_.start();
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~StallWatcher() {
+        stop_ = true;
+        watcher_.join();
+    }
+
+    // Starts the figures of the next step afresh.
+    void Reset() {
+        beat();
+        longestSilentNs_ = 0;
+        longestGapNs_ = 0;
+    }
+    // The longest time without an answer and without the busy cursor.
+    double LongestSilentSeconds() const { return longestSilentNs_.load() / 1e9; }
+    // The longest time without an answer, busy cursor or not.
+    double LongestGapSeconds() const { return longestGapNs_.load() / 1e9; }
+    // Beats at which the toolkit's override cursor and the program's own
+    // account of its busy cursors disagreed: the watcher would be misled.
+    int Mismatches() const { return mismatches_; }
+
+private:
+    void beat() {
+        const QCursor* shown = QApplication::overrideCursor();
+        const bool busy = shown != nullptr && shown->shape() == Qt::BusyCursor;
+        if (busy != IsBusyCursorShowing()) ++mismatches_;
+        lastBeatNs_ = NowNs();
+    }
+
+    void watch() {
+        std::int64_t busySeenNs = 0;
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::int64_t now = NowNs();
+            if (IsBusyCursorShowing()) busySeenNs = now;
+            const std::int64_t gap = now - lastBeatNs_.load();
+            const std::int64_t silent = now - std::max(lastBeatNs_.load(), busySeenNs);
+            if (gap > longestGapNs_) longestGapNs_ = gap;
+            if (silent > longestSilentNs_) longestSilentNs_ = silent;
+        }
+    }
+
+    QTimer heartbeat_;
+    std::thread watcher_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> lastBeatNs_{0};
+    std::atomic<std::int64_t> longestSilentNs_{0};
+    std::atomic<std::int64_t> longestGapNs_{0};
+    int mismatches_ = 0;
+};
+
+// What the user does, in this order, each on the text the one before left.
+// Ctrl+Z and Ctrl+Y of the clear and of an Encode go into this list once the
+// undo history restores a whole text in pieces.
+enum class Action { Paste, Encode, CopyResult, ClearByDoubleClick, Decode };
+
+const char* NameOf(Action action) {
+    switch (action) {
+        case Action::Paste: return "paste";
+        case Action::Encode: return "Encode";
+        case Action::CopyResult: return "Ctrl+C of the result";
+        case Action::ClearByDoubleClick: return "double-click clear";
+        case Action::Decode: return "Decode";
+    }
+    return "";
+}
+
+// Lines of a few kinds of unit that Decode gives back as they were, numbered
+// so that no two are alike.
+QString NumberedLines(int count) {
+    QString text;
+    text.reserve(qsizetype{count} * 16);
+    for (int i = 0; i < count; ++i) text += QStringLiteral("行 %1 a\u00E9\n").arg(i);
+    return text;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class ResponsivenessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void noSilentFreeze_data();
+    void noSilentFreeze();
+
+private:
+    bool waitUntilIdle() const;
+    void act(Action action);
+    std::unique_ptr<TForm1> form_;
+};
+
+void ResponsivenessTest::init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void ResponsivenessTest::cleanup() {
+    form_.reset();
+    QTest::qWait(1);
+}
+
+bool ResponsivenessTest::waitUntilIdle() const {
+    return QTest::qWaitFor([this] { return !form_->IsBusy(); }, 120000);
+}
+
+void ResponsivenessTest::act(Action action) {
+    switch (action) {
+        case Action::Paste:
+            form_->Memo1->setFocus();
+            QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(form_->Memo1, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Action::Encode: QTest::mouseClick(form_->Button3, Qt::LeftButton); break;
+        case Action::CopyResult:
+            form_->Memo2->setFocus();
+            QTest::keyClick(form_->Memo2, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(form_->Memo2, Qt::Key_C, Qt::ControlModifier);
+            break;
+        case Action::ClearByDoubleClick:
+            QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+            break;
+        case Action::Decode: QTest::mouseClick(form_->Button6, Qt::LeftButton); break;
+    }
+}
+
+void ResponsivenessTest::noSilentFreeze_data() {
+    QTest::addColumn<int>("lines");
+    const QList<Action> actions{Action::Paste, Action::Encode, Action::CopyResult, Action::ClearByDoubleClick,
+                                Action::Decode};
+    QTest::addColumn<QList<Action>>("actions");
+    QTest::newRow("1,000 lines") << 1000 << actions;
+    QTest::newRow("1,000,000 lines") << 1000000 << actions;
+}
+
+void ResponsivenessTest::noSilentFreeze() {
+    QFETCH(int, lines);
+    QFETCH(QList<Action>, actions);
+    const QString text = NumberedLines(lines);
+    QGuiApplication::clipboard()->setText(text);
+    StallWatcher watcher;
+    for (const Action action : actions) {
+        watcher.Reset();
+        const auto started = Clock::now();
+        act(action);
+        QVERIFY2(waitUntilIdle(), NameOf(action));
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        qInfo("%s: %.2f s in all, longest wait without an answer %.3f s, without one or the busy cursor %.3f s",
+              NameOf(action), seconds, watcher.LongestGapSeconds(), watcher.LongestSilentSeconds());
+        QVERIFY2(watcher.LongestSilentSeconds() * 1e9 < StallWatcher::kLongestSilentNs,
+                 qPrintable(QStringLiteral("%1 froze the window for %2 s with no busy cursor")
+                                .arg(QLatin1String(NameOf(action)))
+                                .arg(watcher.LongestSilentSeconds())));
+
+        // Each action did its work, so that the next one meets what a user
+        // would.
+        switch (action) {
+            case Action::Paste:
+            case Action::Decode:
+                QCOMPARE(BoxRawText(*form_->Memo1->document()), QString(text).replace(u'\n', QChar::ParagraphSeparator));
+                break;
+            case Action::Encode: QCOMPARE(form_->Memo2->document()->blockCount(), lines + 1); break;
+            case Action::CopyResult:
+                QCOMPARE(QGuiApplication::clipboard()->text(),
+                         BoxRawText(*form_->Memo2->document()).replace(QChar::ParagraphSeparator, u'\n'));
+                break;
+            case Action::ClearByDoubleClick: QVERIFY(form_->Memo1->document()->isEmpty()); break;
+        }
+    }
+    QCOMPARE(watcher.Mismatches(), 0);
+}
+
+int main(int argc, char* argv[]) {
+    TApplication app(argc, argv);
+    ResponsivenessTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "responsiveness_test.moc"
