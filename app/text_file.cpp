@@ -11,8 +11,6 @@
 
 namespace {
 
-// Bytes read at a time.
-constexpr qsizetype kChunkBytes = qsizetype{1} << 20;
 // A UTF-8 sequence is at most this long; the longest gives two UTF-16 units,
 // three bytes give one: no sequence gives fewer units than a third of its
 // bytes, and the byte-order mark (three bytes) gives none.
@@ -60,7 +58,7 @@ TextFileContents ReadUtf8TextFile(const QString& path, qsizetype mostUnits) {
     text.reserve(std::min(fileBytes, mostUnits + 1));
     QByteArray chunk;
     while (true) {
-        const QByteArray read = file.read(kChunkBytes);
+        const QByteArray read = file.read(kTextFileChunkBytes);
         if (file.error() != QFileDevice::NoError) {
             return Refused(QStringLiteral("无法读取文件“%1”：%2").arg(shownName, file.errorString()));
         }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+// Bytes read at a time.
+inline constexpr qsizetype kTextFileChunkBytes = qsizetype{1} << 20;
+
 struct TextFileContents {
     QString text;   // the whole text; empty when `error` is set or the text is too long
     QString error;  // why the file was not read, for the user; empty on success

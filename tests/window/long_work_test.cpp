@@ -26,7 +26,13 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QStringList>
 #include <QList>
 #include <QSignalSpy>
@@ -40,6 +46,7 @@
 #include "box_text.h"
 #include "conversion/conversion.h"
 #include "busy_feedback.h"
+#include "selection_copy.h"
 #include "text_replacement.h"
 #include "undo_budget.h"
 
@@ -141,11 +148,19 @@ private slots:
     void longWorkOnTheWindowsThreadShowsTheBusyCursor();
     void undoHistoryStaysWithinItsBudget();
     void closingCancelsAndClosesAtOnce();
+    void copyInPiecesMatchesTheWholeCopy_data();
+    void copyInPiecesMatchesTheWholeCopy();
+    void canceledCopyLeavesTheClipboard();
+    void removalInPiecesKeepsTheText_data();
+    void removalInPiecesKeepsTheText();
+    void droppedLargeFileGoesInAsALongEdit_data();
+    void droppedLargeFileGoesInAsALongEdit();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
     QPushButton* buttonOf(Edit edit) const { return edit == Edit::Encode ? form_->Button3 : form_->Button6; }
-    // Waits until no Encode, Decode or paste runs and the dialog is gone.
+    // Waits until no Encode, Decode, long edit or copy runs and the dialog is
+    // gone.
     bool waitUntilIdle() const;
 
     std::unique_ptr<TForm1> form_;
@@ -715,11 +730,223 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
         case Wait::UndoOfClear: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
         case Wait::RedoOfClear: QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier); break;
     }
+    // Whatever goes on over later turns has ended.
+    QVERIFY(waitUntilIdle());
     QObject::disconnect(QGuiApplication::clipboard(), nullptr, box, nullptr);
     QVERIFY(duringWork.has_value());
     QCOMPARE(*duringWork, large ? Qt::BusyCursor : Qt::ArrowCursor);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
+}
+
+namespace {
+
+// A line of `units` units of `unit`: held in segments when longer than a
+// paragraph.
+QString LongLine(qsizetype units, char16_t unit) {
+    return QString(units, QChar(unit));
+}
+
+}  // namespace
+
+void LongWorkTest::copyInPiecesMatchesTheWholeCopy_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");  // selection in positions of the document
+    QTest::addColumn<int>("to");    // -1: the end
+    QTest::addColumn<qsizetype>("pieceUnits");
+    // A line of three segments: the joins sit at document positions 50000
+    // and 100001.
+    const QString segmented = QStringLiteral("ab\n") + LongLine(2 * kLongestParagraph + 7, u'x') + QStringLiteral("\ncd\n");
+    const int firstJoin = 3 + static_cast<int>(kLongestParagraph);
+    QTest::newRow("piece ends just before a join") << segmented << 0 << -1 << qsizetype{firstJoin};
+    QTest::newRow("piece ends on a join") << segmented << 0 << -1 << qsizetype{firstJoin + 1};
+    QTest::newRow("piece ends just after a join") << segmented << 0 << -1 << qsizetype{firstJoin + 2};
+    QTest::newRow("selection starting on a join") << segmented << firstJoin << -1 << qsizetype{1000};
+    QTest::newRow("selection inside a segmented line") << segmented << 10 << 2 * firstJoin << qsizetype{777};
+    QTest::newRow("tricky units a unit at a time") << RepeatedLines(kTrickyText, 3) << 0 << -1 << qsizetype{1};
+    QTest::newRow("surrogate pairs cut by every piece")
+        << RepeatedLines(Units({0xD83D, 0xDE00, 0xD83D, 0xDE00, u'a'}), 5) << 1 << -1 << qsizetype{2};
+}
+
+// A copy read in pieces holds what one read of the whole selection gives:
+// segments joined across the pieces' ends, line breaks as LF, every unit as
+// the box holds it.
+void LongWorkTest::copyInPiecesMatchesTheWholeCopy() {
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(qsizetype, pieceUnits);
+    TTextBox* box = form_->Memo1;
+    PasteIntoBox(box, text);
+    QVERIFY(waitUntilIdle());
+    QTextCursor selection(box->document());
+    selection.setPosition(from);
+    selection.setPosition(to < 0 ? box->document()->characterCount() - 1 : to, QTextCursor::KeepAnchor);
+    box->setTextCursor(selection);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    auto* copy = new SelectionCopy(*box, pieceUnits);
+    QSignalSpy ended(copy, &SelectionCopy::ended);
+    copy->Start();
+    QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.front().front().toBool(), true);
+    QCOMPARE(QGuiApplication::clipboard()->text(), SelectedBoxText(selection));
+    QVERIFY(!box->isReadOnly());
+    QVERIFY(!box->IsBusy());
+}
+
+// Cancel in the dialog of a long copy leaves the clipboard as it was and the
+// box as usable as before.
+void LongWorkTest::canceledCopyLeavesTheClipboard() {
+    TTextBox* box = form_->Memo2;
+    box->setPlainText(RepeatedLines(QStringLiteral("%u4E2D"), 50000));
+    box->selectAll();
+    const QString memo1Before = RawBoxText(form_->Memo1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // A unit at a time: many seconds, far past the dialog's delay.
+    (new SelectionCopy(*box, 1))->Start();
+    QVERIFY(form_->IsBusy());
+    QVERIFY(box->isReadOnly());
+    QVERIFY(QApplication::overrideCursor());
+    // Clicks meanwhile start nothing: the box's text stays put under the copy.
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QProgressDialog* dialog = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        dialog = form_->findChild<QProgressDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+    QCOMPARE(dialog->labelText(), QStringLiteral("正在复制…"));
+    QVERIFY(dialog->findChild<QProgressBar*>()->value() > 0);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    QVERIFY(waitUntilIdle());
+    QTest::qWait(50);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(!box->isReadOnly());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(RawBoxText(form_->Memo1), memo1Before);
+}
+
+void LongWorkTest::removalInPiecesKeepsTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");  // -1: the end
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<qsizetype>("pieceUnits");
+    const QString lines = RepeatedLines(QStringLiteral("中文 abc"), 300);
+    const QString segmented = RepeatedLines(QStringLiteral("ab"), 3) + LongLine(3 * kLongestParagraph, u'y') +
+                              QStringLiteral("\n") + RepeatedLines(QStringLiteral("cd"), 3);
+    QTest::newRow("all of many lines, clear") << lines << 0 << -1 << QString() << qsizetype{50};
+    QTest::newRow("mid-line to mid-line") << lines << 5 << 1001 << QStringLiteral("x\ny") << qsizetype{7};
+    QTest::newRow("across the joins of a long line, clear")
+        << segmented << 4 << int(kLongestParagraph) * 2 << QString() << qsizetype{10000};
+    QTest::newRow("segments around a selection that ends in one")
+        << segmented << 2 << int(kLongestParagraph) + 100 << QStringLiteral("zz") << qsizetype{30000};
+    QTest::newRow("whole text with segments, pieces of a unit")
+        << QStringLiteral("a\nb\n") + LongLine(kLongestParagraph + 3, u'q') << 0 << -1 << QString() << qsizetype{1};
+}
+
+// The old text goes in pieces from its end backwards: the box ends with the
+// text that one removal gives, no paragraph longer than a segment, and one
+// undo brings the old text back, whether the old text goes first or last.
+void LongWorkTest::removalInPiecesKeepsTheText() {
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, inserted);
+    QFETCH(qsizetype, pieceUnits);
+    const auto makeDocument = [&](QTextDocument& document) {
+        QTextCursor start(&document);
+        InsertBoxText(start, text);
+        document.clearUndoRedoStacks();
+    };
+    const auto select = [&](QTextDocument& document) {
+        QTextCursor range(&document);
+        range.setPosition(from);
+        range.setPosition(to < 0 ? document.characterCount() - 1 : to, QTextCursor::KeepAnchor);
+        return range;
+    };
+    QTextDocument whole;
+    makeDocument(whole);
+    const QString before = BoxRawText(whole);
+    QTextCursor wholeRange = select(whole);
+    InsertBoxText(wholeRange, inserted);
+
+    for (const qsizetype largestRemovedFirst : {TextReplacement::kLargestTextRemovedFirst, qsizetype{0}}) {
+        QTextDocument inPieces;
+        makeDocument(inPieces);
+        TextReplacement replacement(select(inPieces), inserted, pieceUnits, largestRemovedFirst);
+        replacement.Start();
+        QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }, 60000));
+        QCOMPARE(BoxRawText(inPieces), BoxRawText(whole));
+        QCOMPARE(replacement.EndCursor().position(), wholeRange.position());
+        for (QTextBlock block = inPieces.begin(); block.isValid(); block = block.next()) {
+            QVERIFY2(block.length() - 1 <= kLongestParagraph, qPrintable(QString::number(block.length())));
+        }
+        // One step: nothing is left to undo after it.
+        inPieces.undo();
+        QCOMPARE(BoxRawText(inPieces), before);
+        QVERIFY(!inPieces.isUndoAvailable());
+    }
+}
+
+void LongWorkTest::droppedLargeFileGoesInAsALongEdit_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("to the end") << false;
+    QTest::newRow("Cancel") << true;
+}
+
+// A file far larger than one turn's writing goes in as a paste does: read-only
+// box, busy cursor, the dialog with Cancel that leaves the box as it was; or
+// the whole file as one undo step, the cursor after it.
+void LongWorkTest::droppedLargeFileGoesInAsALongEdit() {
+    QFETCH(bool, cancel);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString text = RepeatedLines(QStringLiteral("中文abc"), 600000);
+    QFile file(folder.filePath(QStringLiteral("large.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(text.toUtf8()) > 0);
+    file.close();
+    TTextBox* box = form_->Memo1;
+    PasteIntoBox(box, kTrickyText);
+    const int undoSteps = box->document()->availableUndoSteps();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(box->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(box->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(form_->IsBusy());
+    QVERIFY(box->isReadOnly());
+    QVERIFY(QApplication::overrideCursor());
+
+    if (cancel) {
+        QProgressDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            dialog = form_->findChild<QProgressDialog*>();
+            return dialog && dialog->isVisible();
+        }));
+        QCOMPARE(dialog->labelText(), QStringLiteral("正在载入文件…"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    }
+    QVERIFY(waitUntilIdle());
+    QVERIFY(!box->isReadOnly());
+    QVERIFY(!QApplication::overrideCursor());
+    if (cancel) {
+        QCOMPARE(RawBoxText(box), kTrickyText);
+        QCOMPARE(box->document()->availableUndoSteps(), undoSteps);
+        QVERIFY(!box->document()->isRedoAvailable());
+        return;
+    }
+    QCOMPARE(RawBoxText(box), text);
+    QCOMPARE(CursorUnit(box), text.size());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(RawBoxText(box), kTrickyText);
 }
 
 int main(int argc, char* argv[]) {

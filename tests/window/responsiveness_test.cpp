@@ -1,8 +1,10 @@
 // The window never freezes for long without saying so: with a million lines,
 // a paste, Encode, a copy, the double-click's clear and Decode each leave no
 // stretch longer than half a second in which the window's thread answered
-// nothing and no busy cursor showed. A watcher thread times a heartbeat
-// timer of the window's thread, as a user's clicks would be answered.
+// nothing and no busy cursor showed, and the paste, copy and clear, which go
+// in pieces, answer within half a second throughout. A watcher thread times a
+// heartbeat timer of the window's thread, as a user's clicks would be
+// answered.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -103,6 +105,13 @@ private:
 // Ctrl+Z and Ctrl+Y of the clear and of an Encode go into this list once the
 // undo history restores a whole text in pieces.
 enum class Action { Paste, Encode, CopyResult, ClearByDoubleClick, Decode };
+
+// Whether the action goes in pieces from its first moment, so that the
+// window answers throughout, busy cursor or not. Encode and Decode read the
+// source box in one step before their worker starts.
+bool AnswersThroughout(Action action) {
+    return action == Action::Paste || action == Action::CopyResult || action == Action::ClearByDoubleClick;
+}
 
 const char* NameOf(Action action) {
     switch (action) {
@@ -205,6 +214,13 @@ void ResponsivenessTest::noSilentFreeze() {
                  qPrintable(QStringLiteral("%1 froze the window for %2 s with no busy cursor")
                                 .arg(QLatin1String(NameOf(action)))
                                 .arg(watcher.LongestSilentSeconds())));
+        if (AnswersThroughout(action)) {
+            // The progress dialog and its Cancel can come up.
+            QVERIFY2(watcher.LongestGapSeconds() * 1e9 < StallWatcher::kLongestSilentNs,
+                     qPrintable(QStringLiteral("%1 left the window without an answer for %2 s")
+                                    .arg(QLatin1String(NameOf(action)))
+                                    .arg(watcher.LongestGapSeconds())));
+        }
 
         // Each action did its work, so that the next one meets what a user
         // would.
