@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include "line_segments.h"
 #include "long_box_edit.h"
 #include "selection_copy.h"
+#include "selection_mime_data.h"
 #include "undo_budget.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -36,7 +39,14 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
             QPlainTextEdit::insertFromMimeData(source);
             return;
         }
-        QString text = source->text();
+        QString text;
+        {
+            // Another program's clipboard comes over the display connection:
+            // a million lines take a few tenths of a second, before their
+            // size is known.
+            const BusyCursor busy;
+            text = source->text();
+        }
         const QTextCursor at = textCursor();
         const qsizetype unitsAfter =
             document()->characterCount() - 1 - (at.selectionEnd() - at.selectionStart()) + text.size();
@@ -65,9 +75,7 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
 }
 
 QMimeData* TTextBox::createMimeDataFromSelection() const {
-    auto* data = new QMimeData;
-    data->setText(SelectedBoxText(textCursor()));
-    return data;
+    return new SelectionMimeData(textCursor());
 }
 
 void TTextBox::keyPressEvent(QKeyEvent* event) {
@@ -81,6 +89,13 @@ void TTextBox::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Copy)) {
         copyInPieces();
+        event->accept();
+        return;
+    }
+    // The toolkit's cut would hand over the selection to be read later, by
+    // when it is gone.
+    if (event->matches(QKeySequence::Cut)) {
+        if (textCursor().hasSelection()) removeSelection(true);
         event->accept();
         return;
     }
@@ -252,7 +267,8 @@ void TTextBox::undoOrRedo(bool redoing) {
 
 void TTextBox::removeSelection(bool copyFirst) {
     if (isReadOnly()) return;
-    if (copyFirst) copy();
+    // Read now: the text goes right after.
+    if (copyFirst) QGuiApplication::clipboard()->setText(SelectedBoxText(textCursor()));
     QTextCursor cursor = textCursor();
     RemoveSelectedBoxText(cursor);
     setTextCursor(cursor);

@@ -42,13 +42,17 @@ public:
     // Empties the box as one undo step, in pieces for a large text.
     void Clear();
 
+    // What the primary selection and a drag of the selection get.
+    QMimeData* CreateSelectionData() const { return createMimeDataFromSelection(); }
+
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
     // step, but over several turns of the event loop for a large text.
     void insertFromMimeData(const QMimeData* source) override;
     // The selection's units exactly, with a long line's segments joined; the
     // toolkit's copy would break the line at each segment, and turn U+00A0
-    // into a space and U+2028 into a line break.
+    // into a space and U+2028 into a line break. Read when asked for, as the
+    // primary selection and a drag are (selection_mime_data.h).
     QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QAction>
 #include <QKeyCombination>
+#include <QMimeData>
 #include <QMenu>
 #include <QKeySequence>
 #include <QStringList>
@@ -76,6 +77,8 @@ private slots:
     void arrowsStepOverAJoin();
     void copyGivesTheExactUnits_data();
     void copyGivesTheExactUnits();
+    void selectionDataIsReadWhenAskedFor_data();
+    void selectionDataIsReadWhenAskedFor();
     void keySequencesEditLikeAShortLine_data();
     void keySequencesEditLikeAShortLine();
 };
@@ -330,6 +333,64 @@ void LineSegmentsTest::copyGivesTheExactUnits() {
     box.setTextCursor(selection);
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), text.sliced(from, to - from));
+}
+
+// What happens to the box before or after its selection's data is read.
+enum class Then { ReadNow, EditThenRead, ReadThenEdit, CloseThenRead, CutKeyThenRead };
+Q_DECLARE_METATYPE(Then)
+
+void LineSegmentsTest::selectionDataIsReadWhenAskedFor_data() {
+    QTest::addColumn<Then>("then");
+    QTest::addColumn<bool>("givesText");
+    QTest::newRow("read at once") << Then::ReadNow << true;
+    QTest::newRow("read after the text changed: the selection is gone") << Then::EditThenRead << false;
+    QTest::newRow("read before the text changed: kept") << Then::ReadThenEdit << true;
+    QTest::newRow("read after the box closed") << Then::CloseThenRead << false;
+    QTest::newRow("Ctrl+X reads before it removes") << Then::CutKeyThenRead << true;
+}
+
+// The data that the primary selection and a drag get holds the selection's
+// exact units when read, however late, as long as the text is unchanged;
+// a cut's text is read at once.
+void LineSegmentsTest::selectionDataIsReadWhenAskedFor() {
+    QFETCH(Then, then);
+    QFETCH(bool, givesText);
+    const QString text = kTwoSegments + Units({u'\n', 0x00A0, 0x2028, u'z'});
+    const qsizetype from = kJoin - 4;
+    const qsizetype to = text.size() - 1;
+    auto box = std::make_unique<TTextBox>();
+    PasteIntoBox(box.get(), text);
+    QTextCursor selection(box->document());
+    selection.setPosition(PositionOfUnit(*box->document(), from));
+    selection.setPosition(PositionOfUnit(*box->document(), to), QTextCursor::KeepAnchor);
+    box->setTextCursor(selection);
+    std::unique_ptr<QMimeData> data(box->CreateSelectionData());
+    QVERIFY(data->hasText());
+    QString read;
+    switch (then) {
+        case Then::ReadNow: read = data->text(); break;
+        case Then::EditThenRead:
+            QTest::keyClick(box.get(), Qt::Key_End);
+            QTest::keyClick(box.get(), Qt::Key_Q);
+            read = data->text();
+            break;
+        case Then::ReadThenEdit:
+            read = data->text();
+            QTest::keyClick(box.get(), Qt::Key_Delete);
+            QCOMPARE(data->text(), read);
+            break;
+        case Then::CloseThenRead:
+            box.reset();
+            read = data->text();
+            break;
+        case Then::CutKeyThenRead:
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(box.get(), Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(RawBoxText(box.get()), text.first(from) + text.sliced(to));
+            read = QGuiApplication::clipboard()->text();
+            break;
+    }
+    QCOMPARE(read, givesText ? text.sliced(from, to - from) : QString());
 }
 
 // Key sequences that once left a long line other than a short line would be:
