@@ -189,8 +189,10 @@ void ResponsivenessTest::act(Action action) {
 
 void ResponsivenessTest::noSilentFreeze_data() {
     QTest::addColumn<int>("lines");
-    const QList<Action> actions{Action::Paste, Action::Encode, Action::CopyResult, Action::ClearByDoubleClick,
-                                Action::Decode};
+    // The last paste puts the copied result in place of the decoded lines:
+    // the old text goes too.
+    const QList<Action> actions{Action::Paste,  Action::Encode, Action::CopyResult, Action::ClearByDoubleClick,
+                                Action::Decode, Action::Paste};
     QTest::addColumn<QList<Action>>("actions");
     QTest::newRow("1,000 lines") << 1000 << actions;
     QTest::newRow("1,000,000 lines") << 1000000 << actions;
@@ -203,6 +205,7 @@ void ResponsivenessTest::noSilentFreeze() {
     QGuiApplication::clipboard()->setText(text);
     StallWatcher watcher;
     for (const Action action : actions) {
+        const QString pasted = QGuiApplication::clipboard()->text();
         watcher.Reset();
         const auto started = Clock::now();
         act(action);
@@ -226,6 +229,9 @@ void ResponsivenessTest::noSilentFreeze() {
         // would.
         switch (action) {
             case Action::Paste:
+                QCOMPARE(BoxRawText(*form_->Memo1->document()),
+                         QString(pasted).replace(u'\n', QChar::ParagraphSeparator));
+                break;
             case Action::Decode:
                 QCOMPARE(BoxRawText(*form_->Memo1->document()), QString(text).replace(u'\n', QChar::ParagraphSeparator));
                 break;
