@@ -15,12 +15,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "application.h"
+#include "box_history.h"
 #include "box_lines.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
-#include "memory_release.h"
 #include "text_replacement.h"
-#include "undo_budget.h"
 
 namespace {
 
@@ -118,7 +117,7 @@ void ConversionRun::onConverted() {
 }
 
 void ConversionRun::writeResult(const QString& text) {
-    MakeRoomInUndoHistory(*target_.document(), target_.document()->characterCount());
+    BeginWholeTextStep(target_, target_.document()->characterCount());
     replacement_ = std::make_unique<TextReplacement>(WholeText(target_), text);
     connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
         if (feedback_ && total > 0)
@@ -158,7 +157,7 @@ void ConversionRun::finish() {
     if (finished_) return;
     finished_ = true;
     // The worker's copies of the lines and the target's old text are gone.
-    if (feedback_) ReleaseFreedMemorySoon();
+    EndWholeTextStep(target_, feedback_ != nullptr);
     source_.setReadOnly(sourceWasReadOnly_);
     target_.setReadOnly(targetWasReadOnly_);
     EndBusyFeedback(feedback_);

@@ -17,15 +17,20 @@
 
 #include "application.h"
 #include "box_capacity.h"
+#include "box_history.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
 #include "memory_release.h"
 #include "text_replacement.h"
-#include "undo_budget.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
 TTextBox::~TTextBox() = default;
+
+bool TTextBox::IsPasting() const {
+    const auto* history = findChild<BoxHistory*>(QString(), Qt::FindDirectChildrenOnly);
+    return paste_ != nullptr || (history != nullptr && history->IsRestoring());
+}
 
 void TTextBox::insertFromMimeData(const QMimeData* source) {
     if (IsPasting()) return;
@@ -241,13 +246,11 @@ void TTextBox::copyWithBusyCursor() {
 }
 
 void TTextBox::undoOrRedo(bool redoing) {
-    // An undo of a conversion or a clear puts a whole text back.
-    const BusyCursor busy(std::max<qsizetype>(document()->characterCount(), UndoHistoryUnits(*document())) >=
-                          BusyCursor::kUnits);
+    BoxHistory& history = BoxHistory::Of(*this);
     if (redoing) {
-        redo();
+        history.Redo();
     } else {
-        undo();
+        history.Undo();
     }
 }
 
@@ -255,7 +258,16 @@ void TTextBox::removeSelection(bool copyFirst) {
     if (isReadOnly()) return;
     if (copyFirst) copy();
     QTextCursor cursor = textCursor();
+    // Removing a large text is a whole-text step, so that its units leave
+    // the document's buffer when it is the whole text.
+    const qsizetype removed = cursor.selectionEnd() - cursor.selectionStart();
+    const bool large = removed > kInlinePasteUnits;
+    if (large) {
+        BeginWholeTextStep(*this, removed);
+        cursor = textCursor();
+    }
     RemoveSelectedBoxText(cursor);
+    if (large) EndWholeTextStep(*this, true);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -273,6 +285,13 @@ QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
     rewire(QStringLiteral("edit-copy"), [this] { copyWithBusyCursor(); });
     rewire(QStringLiteral("edit-undo"), [this] { undoOrRedo(false); });
     rewire(QStringLiteral("edit-redo"), [this] { undoOrRedo(true); });
+    // The toolkit knows only its own steps, not the whole-text ones.
+    const BoxHistory& history = BoxHistory::Of(*this);
+    const bool editable = !isReadOnly();
+    if (auto* undoAction = menu->findChild<QAction*>(QStringLiteral("edit-undo")))
+        undoAction->setEnabled(editable && history.CanUndo());
+    if (auto* redoAction = menu->findChild<QAction*>(QStringLiteral("edit-redo")))
+        redoAction->setEnabled(editable && history.CanRedo());
     return menu;
 }
 
@@ -287,7 +306,7 @@ void TTextBox::pasteInSlices(QString text) {
     setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*window(), QStringLiteral("正在粘贴…"));
     const QTextCursor range = textCursor();
-    MakeRoomInUndoHistory(*document(), range.selectionEnd() - range.selectionStart());
+    BeginWholeTextStep(*this, range.selectionEnd() - range.selectionStart());
     paste_ = std::make_unique<TextReplacement>(textCursor(), std::move(text));
     connect(paste_.get(), &TextReplacement::progressed, feedback_.get(),
             [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
@@ -309,7 +328,7 @@ void TTextBox::CancelPaste() {
 
 void TTextBox::endPaste() {
     setReadOnly(wasReadOnly_);
-    ReleaseFreedMemorySoon();
+    EndWholeTextStep(*this, true);
     EndBusyFeedback(feedback_);
     // This runs inside a signal of the replacement: it goes once that returns.
     paste_.release()->deleteLater();

@@ -33,7 +33,8 @@ public:
     QMenu* CreateContextMenu(const QPoint& position);
 
     // Whether a large paste is still going in; the box is read-only meanwhile.
-    bool IsPasting() const { return paste_ != nullptr; }
+    // Also while an undo or redo puts a large text back.
+    bool IsPasting() const;
     // Stops a large paste as its Cancel does: the box keeps its text from
     // before the paste.
     void CancelPaste();

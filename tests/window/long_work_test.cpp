@@ -41,7 +41,6 @@
 #include "conversion/conversion.h"
 #include "busy_feedback.h"
 #include "text_replacement.h"
-#include "undo_budget.h"
 
 using Lines = std::vector<std::u16string>;
 
@@ -136,10 +135,8 @@ private slots:
     void closingDuringLongWork_data();
     void closingDuringLongWork();
     void closingCancelsAndClosesAtOnce_data();
-    void undoHistoryStaysWithinItsBudget_data();
     void longWorkOnTheWindowsThreadShowsTheBusyCursor_data();
     void longWorkOnTheWindowsThreadShowsTheBusyCursor();
-    void undoHistoryStaysWithinItsBudget();
     void closingCancelsAndClosesAtOnce();
 
 private:
@@ -634,37 +631,6 @@ void LongWorkTest::closingCancelsAndClosesAtOnce() {
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), kTrickyText);
     QVERIFY(!QApplication::overrideCursor());
-}
-
-void LongWorkTest::undoHistoryStaysWithinItsBudget_data() {
-    QTest::addColumn<QList<qsizetype>>("replaced");
-    QTest::addColumn<int>("undoable");
-    constexpr qsizetype kHalf = kUndoBudgetUnits / 2;
-    QTest::newRow("within the budget") << QList<qsizetype>{1000, 1000, 1000} << 3;
-    QTest::newRow("exactly the budget") << QList<qsizetype>{kHalf, kHalf} << 2;
-    QTest::newRow("one unit over") << QList<qsizetype>{kHalf, kHalf + 1} << 1;
-    QTest::newRow("older steps go first") << QList<qsizetype>{kHalf, 10, kHalf, 10} << 2;
-    QTest::newRow("larger than the budget") << QList<qsizetype>{2 * kUndoBudgetUnits} << 1;
-}
-
-// Whole-text steps said to replace that many units each: the latest is
-// always undoable, back to the text before it; older ones go when keeping
-// them would pass the budget.
-void LongWorkTest::undoHistoryStaysWithinItsBudget() {
-    QFETCH(QList<qsizetype>, replaced);
-    QFETCH(int, undoable);
-    QTextDocument document(QStringLiteral("step 0"));
-    document.clearUndoRedoStacks();
-    for (qsizetype i = 0; i < replaced.size(); ++i) {
-        MakeRoomInUndoHistory(document, replaced[i]);
-        QTextCursor cursor(&document);
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(QStringLiteral("step %1").arg(i + 1));
-    }
-    int steps = 0;
-    for (; document.isUndoAvailable(); ++steps) document.undo();
-    QCOMPARE(steps, undoable);
-    QCOMPARE(document.toPlainText(), QStringLiteral("step %1").arg(replaced.size() - undoable));
 }
 
 void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {

@@ -1,0 +1,215 @@
+#include "box_history.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "busy_feedback.h"
+#include "line_segments.h"
+#include "memory_release.h"
+#include "text_replacement.h"
+
+TextSnapshot TextSnapshot::OfRawText(QString rawText) {
+    TextSnapshot snapshot;
+    const bool fitsInBytes = std::all_of(rawText.cbegin(), rawText.cend(), [](QChar unit) {
+        return unit.unicode() < 0x100 || unit == QChar::ParagraphSeparator;
+    });
+    if (!fitsInBytes) {
+        snapshot.compact_ = false;
+        snapshot.utf16_ = std::move(rawText.replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        return snapshot;
+    }
+    snapshot.latin1_.resize(rawText.size());
+    std::transform(rawText.cbegin(), rawText.cend(), snapshot.latin1_.begin(), [](QChar unit) {
+        return unit == QChar::ParagraphSeparator ? '\n' : static_cast<char>(unit.unicode());
+    });
+    return snapshot;
+}
+
+QString TextSnapshot::Text() const {
+    return compact_ ? QString::fromLatin1(latin1_) : utf16_;
+}
+
+qsizetype TextSnapshot::Bytes() const {
+    return compact_ ? latin1_.size() : utf16_.size() * qsizetype{sizeof(QChar)};
+}
+
+void SnapshotStack::Record(TextSnapshot before) {
+    undo_.push_back(std::move(before));
+    redo_.clear();
+    keepWithinBudget();
+}
+
+TextSnapshot SnapshotStack::Undo(TextSnapshot current) {
+    TextSnapshot taken = std::move(undo_.back());
+    undo_.pop_back();
+    redo_.push_back(std::move(current));
+    keepWithinBudget();
+    return taken;
+}
+
+TextSnapshot SnapshotStack::Redo(TextSnapshot current) {
+    TextSnapshot taken = std::move(redo_.back());
+    redo_.pop_back();
+    undo_.push_back(std::move(current));
+    keepWithinBudget();
+    return taken;
+}
+
+qsizetype SnapshotStack::HeldBytes() const {
+    const auto add = [](qsizetype sum, const TextSnapshot& snapshot) { return sum + snapshot.Bytes(); };
+    return std::accumulate(redo_.cbegin(), redo_.cend(), std::accumulate(undo_.cbegin(), undo_.cend(), qsizetype{0}, add),
+                           add);
+}
+
+void SnapshotStack::keepWithinBudget() {
+    while (undo_.size() > 1 && HeldBytes() > budget_) undo_.pop_front();
+}
+
+BoxHistory& BoxHistory::Of(QPlainTextEdit& box) {
+    if (auto* history = box.findChild<BoxHistory*>(QString(), Qt::FindDirectChildrenOnly)) return *history;
+    return *new BoxHistory(box);
+}
+
+BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box) {
+    // Cancel takes a long edit back with the toolkit's undo, which makes a
+    // redo available: nothing else undoes while the edit runs.
+    connect(box.document(), &QTextDocument::redoAvailable, this, [this](bool available) {
+        if (available && pending_) pending_->undone = true;
+    });
+    // Typing or any other edit of the user's ends what redo could bring back.
+    connect(box.document(), &QTextDocument::undoCommandAdded, this, [this] {
+        if (!pending_ && !restoring_) snapshots_.ClearRedo();
+    });
+}
+
+TextSnapshot BoxHistory::currentText() const {
+    return TextSnapshot::OfRawText(BoxRawText(*box_.document()));
+}
+
+void BoxHistory::BeginStep(qsizetype replacedUnits) {
+    QTextDocument& document = *box_.document();
+    pending_ = PendingStep{currentText(), replacedUnits >= document.characterCount() - 1};
+    if (pending_->emptiedFirst) {
+        // Frees the document's buffer, with every unit the old text and its
+        // history had put there.
+        document.clear();
+    } else {
+        document.clearUndoRedoStacks();
+    }
+}
+
+void BoxHistory::EndStep() {
+    if (!pending_) return;
+    PendingStep step = std::move(*pending_);
+    pending_.reset();
+    box_.document()->clearUndoRedoStacks();
+    if (!step.undone) {
+        snapshots_.Record(std::move(step.before));
+        return;
+    }
+    if (!step.emptiedFirst) return;
+    // The caller gives the box back its read-only state after this; the text
+    // goes back from the next turn of the event loop.
+    recovered_ = std::move(step.before);
+    recoveryDue_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recoveryDue_ = false;
+        restore(recovered_.Text(), Kind::Recovery, snapshots_);
+    });
+}
+
+bool BoxHistory::CanUndo() const {
+    return box_.document()->isUndoAvailable() || snapshots_.CanUndo();
+}
+
+bool BoxHistory::CanRedo() const {
+    return box_.document()->isRedoAvailable() || snapshots_.CanRedo();
+}
+
+void BoxHistory::Undo() {
+    if (IsRestoring() || pending_) return;
+    QTextDocument& document = *box_.document();
+    if (document.isUndoAvailable()) {
+        const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
+        box_.undo();
+        return;
+    }
+    if (!snapshots_.CanUndo()) return;
+    SnapshotStack before = snapshots_;
+    // The toolkit's steps undone before go with the snapshot: redo brings
+    // the text back as it was with them.
+    while (document.isRedoAvailable()) document.redo();
+    const TextSnapshot earlier = snapshots_.Undo(currentText());
+    restore(earlier.Text(), Kind::Undo, std::move(before));
+}
+
+void BoxHistory::Redo() {
+    if (IsRestoring() || pending_) return;
+    QTextDocument& document = *box_.document();
+    if (document.isRedoAvailable()) {
+        const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
+        box_.redo();
+        return;
+    }
+    if (!snapshots_.CanRedo()) return;
+    SnapshotStack before = snapshots_;
+    const TextSnapshot later = snapshots_.Redo(currentText());
+    restore(later.Text(), Kind::Redo, std::move(before));
+}
+
+// The one place that puts a snapshot back: the whole text replaced through
+// TextReplacement, whose Cancel leaves the box as it was.
+void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before) {
+    beforeRestore_ = std::move(before);
+    restoreKind_ = kind;
+    wasReadOnly_ = box_.isReadOnly();
+    box_.setReadOnly(true);
+    feedback_ = std::make_unique<BusyFeedback>(*box_.window(), kind == Kind::Redo ? QStringLiteral("正在重做…")
+                                                                                : QStringLiteral("正在撤销…"));
+    QTextCursor whole(box_.document());
+    whole.select(QTextCursor::Document);
+    restoring_ = std::make_unique<TextReplacement>(whole, text);
+    connect(restoring_.get(), &TextReplacement::progressed, feedback_.get(),
+            [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
+    connect(restoring_.get(), &TextReplacement::finished, this, [this] { endRestore(true); });
+    connect(feedback_.get(), &BusyFeedback::canceled, this, [this] {
+        if (!restoring_) return;
+        restoring_->Cancel();
+        endRestore(false);
+    });
+    restoring_->Start();
+}
+
+void BoxHistory::endRestore(bool done) {
+    const qsizetype units = box_.document()->characterCount();
+    if (!done) {
+        snapshots_ = std::move(beforeRestore_);
+        // A canceled recovery leaves the box empty: Ctrl+Z brings the text.
+        if (restoreKind_ == Kind::Recovery) snapshots_.Record(std::move(recovered_));
+    }
+    beforeRestore_ = SnapshotStack();
+    recovered_ = TextSnapshot();
+    // The replacement itself is no step of the toolkit's.
+    box_.document()->clearUndoRedoStacks();
+    if (done) box_.moveCursor(QTextCursor::Start);
+    box_.setReadOnly(wasReadOnly_);
+    EndBusyFeedback(feedback_);
+    // This runs inside a signal of the replacement: it goes once that returns.
+    restoring_.release()->deleteLater();
+    if (units >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
+}
+
+void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits) {
+    BoxHistory::Of(box).BeginStep(replacedUnits);
+}
+
+void EndWholeTextStep(QPlainTextEdit& box, bool releaseMemory) {
+    BoxHistory::Of(box).EndStep();
+    if (releaseMemory) ReleaseFreedMemorySoon();
+}
