@@ -84,7 +84,7 @@ BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box) {
     });
     // Typing or any other edit of the user's ends what redo could bring back.
     connect(box.document(), &QTextDocument::undoCommandAdded, this, [this] {
-        if (!pending_ && !restoring_) snapshots_.ClearRedo();
+        if (!pending_ && !restoringText_) snapshots_.ClearRedo();
     });
 }
 
@@ -168,12 +168,19 @@ void BoxHistory::Redo() {
 void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before) {
     beforeRestore_ = std::move(before);
     restoreKind_ = kind;
+    restoringText_ = true;
+    QTextCursor whole(box_.document());
+    whole.select(QTextCursor::Document);
+    if (text.size() + box_.document()->characterCount() <= kRestoredAtOnceUnits) {
+        // A few milliseconds: no feedback, as for a small paste.
+        InsertBoxText(whole, text);
+        endRestore(true);
+        return;
+    }
     wasReadOnly_ = box_.isReadOnly();
     box_.setReadOnly(true);
     feedback_ = std::make_unique<BusyFeedback>(*box_.window(), kind == Kind::Redo ? QStringLiteral("正在重做…")
                                                                                 : QStringLiteral("正在撤销…"));
-    QTextCursor whole(box_.document());
-    whole.select(QTextCursor::Document);
     restoring_ = std::make_unique<TextReplacement>(whole, text);
     connect(restoring_.get(), &TextReplacement::progressed, feedback_.get(),
             [this](qsizetype written, qsizetype total) { feedback_->SetProgress(static_cast<double>(written) / total); });
@@ -193,15 +200,19 @@ void BoxHistory::endRestore(bool done) {
         // A canceled recovery leaves the box empty: Ctrl+Z brings the text.
         if (restoreKind_ == Kind::Recovery) snapshots_.Record(std::move(recovered_));
     }
+    restoringText_ = false;
     beforeRestore_ = SnapshotStack();
     recovered_ = TextSnapshot();
     // The replacement itself is no step of the toolkit's.
     box_.document()->clearUndoRedoStacks();
     if (done) box_.moveCursor(QTextCursor::Start);
-    box_.setReadOnly(wasReadOnly_);
-    EndBusyFeedback(feedback_);
-    // This runs inside a signal of the replacement: it goes once that returns.
-    restoring_.release()->deleteLater();
+    if (restoring_) {
+        box_.setReadOnly(wasReadOnly_);
+        EndBusyFeedback(feedback_);
+        // This runs inside a signal of the replacement: it goes once that
+        // returns.
+        restoring_.release()->deleteLater();
+    }
     if (units >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
 }
 

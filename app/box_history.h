@@ -25,6 +25,10 @@ class BusyFeedback;
 class QPlainTextEdit;
 class TextReplacement;
 
+// Texts put back by undo or redo at once when they and the box's text
+// together have at most this many units; larger ones go in over several turns.
+inline constexpr qsizetype kRestoredAtOnceUnits = qsizetype{1} << 18;
+
 // Bytes of snapshots that a box's history may hold, undo and redo together.
 inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
 
@@ -127,6 +131,8 @@ private:
     TextSnapshot recovered_;
     Kind restoreKind_ = Kind::Undo;
     bool recoveryDue_ = false;
+    // While a snapshot goes in: its edits end no redo.
+    bool restoringText_ = false;
     bool wasReadOnly_ = false;
 };
 

@@ -36,6 +36,7 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "box_history.h"
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
@@ -97,7 +98,7 @@ protected:
     }
 };
 
-enum class Edit { DoubleClickMemo1, Encode, Decode };
+enum class Edit { DoubleClickMemo1, Encode, Decode, PasteOverAllOfMemo1, PasteAfterTwoUnits, DeleteAllOfMemo1 };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
 enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear };
@@ -179,6 +180,13 @@ void LongWorkTest::undoTakesBackTheWholeEdit_data() {
         QTest::addRow("Encode of 60000 lines, %s", how) << Edit::Encode << undoBy << LargeText() << kTrickyEscaped;
         QTest::addRow("Decode of 60000 lines, %s", how)
             << Edit::Decode << undoBy << kTrickyText << LargeEscapedText();
+        QTest::addRow("paste of 60000 lines, %s", how)
+            << Edit::PasteOverAllOfMemo1 << undoBy << kTrickyText << QString();
+        QTest::addRow("paste over 60000 lines, %s", how)
+            << Edit::PasteOverAllOfMemo1 << undoBy << LargeEscapedText() << QString();
+        QTest::addRow("paste into part of 60000 lines, %s", how)
+            << Edit::PasteAfterTwoUnits << undoBy << LargeEscapedText() << QString();
+        QTest::addRow("Delete of 60000 lines, %s", how) << Edit::DeleteAllOfMemo1 << undoBy << LargeText() << QString();
     }
 }
 
@@ -189,11 +197,23 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     QFETCH(QString, memo2);
     form_->Memo1->setPlainText(memo1);
     form_->Memo2->setPlainText(memo2);
-    TTextBox* target = edit == Edit::DoubleClickMemo1 ? form_->Memo1 : targetOf(edit);
+    TTextBox* target = edit == Edit::Encode || edit == Edit::Decode ? targetOf(edit) : form_->Memo1;
     const QString before = RawBoxText(target);
 
     if (edit == Edit::DoubleClickMemo1) {
         QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    } else if (edit == Edit::PasteOverAllOfMemo1 || edit == Edit::PasteAfterTwoUnits) {
+        // A paste in pieces, over all of the text or all but its first two
+        // units.
+        QGuiApplication::clipboard()->setText(LargeText());
+        QTextCursor selection(form_->Memo1->document());
+        selection.setPosition(edit == Edit::PasteAfterTwoUnits ? 2 : 0);
+        selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        form_->Memo1->setTextCursor(selection);
+        QTest::keyClick(form_->Memo1, Qt::Key_V, Qt::ControlModifier);
+    } else if (edit == Edit::DeleteAllOfMemo1) {
+        QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form_->Memo1, Qt::Key_Delete);
     } else {
         QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     }
@@ -204,17 +224,22 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     if (undoBy == UndoBy::CtrlZ) {
         QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
     } else {
-        const std::unique_ptr<QMenu> menu(target->createStandardContextMenu());
+        const std::unique_ptr<QMenu> menu(target->CreateContextMenu(QPoint()));
         auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
         QVERIFY(undo);
         QVERIFY(undo->isEnabled());
         undo->trigger();
     }
+    QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), before);
 
-    // Redo brings the whole result back.
-    target->redo();
+    // Redo brings the whole result back, and undo the earlier text again.
+    QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), after);
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(target), before);
 }
 
 void LongWorkTest::longRunShowsProgressAndCancelRestores_data() {
@@ -239,7 +264,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
     TTextBox* target = targetOf(edit);
     PasteIntoBox(target, kTrickyText);
-    const int undoSteps = target->document()->availableUndoSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
 
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(form_->IsBusy());
@@ -263,8 +288,8 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(target->document()->availableUndoSteps(), undoSteps);
-    QVERIFY(!target->document()->isRedoAvailable());
+    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!form_->Memo1->isReadOnly());
     QVERIFY(!form_->Memo2->isReadOnly());
     QVERIFY(!QApplication::overrideCursor());
@@ -293,7 +318,7 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     form_->Memo2->setPlainText(RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     TTextBox* target = what == QStringLiteral("Encode") ? form_->Memo2 : form_->Memo1;
     PasteIntoBox(target, kTrickyText);
-    const int undoSteps = target->document()->availableUndoSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
 
     if (what == QStringLiteral("Encode")) {
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
@@ -319,8 +344,8 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QVERIFY(waitUntilIdle());
     QVERIFY(canceled);
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(target->document()->availableUndoSteps(), undoSteps);
-    QVERIFY(!target->document()->isRedoAvailable());
+    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!target->isReadOnly());
 }
 
@@ -661,7 +686,10 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     if (wait == Wait::CopyAtThreshold) text = RepeatedLines(QString(1023, QChar(0x4E2D)), BusyCursor::kUnits / 1024);
     box->setPlainText(text);
     if (wait == Wait::UndoOfClear || wait == Wait::RedoOfClear) form_->Memo1DblClick();
-    if (wait == Wait::RedoOfClear) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    if (wait == Wait::RedoOfClear) {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(waitUntilIdle());
+    }
     QVERIFY(!QApplication::overrideCursor());
 
     std::optional<Qt::CursorShape> duringWork;
@@ -684,6 +712,8 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     QObject::disconnect(QGuiApplication::clipboard(), nullptr, box, nullptr);
     QVERIFY(duringWork.has_value());
     QCOMPARE(*duringWork, large ? Qt::BusyCursor : Qt::ArrowCursor);
+    // An undo or redo of a large text goes on from the event loop.
+    QVERIFY(waitUntilIdle());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
 }
