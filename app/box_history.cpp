@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -14,20 +15,35 @@
 #include "memory_release.h"
 #include "text_replacement.h"
 
-TextSnapshot TextSnapshot::OfRawText(QString rawText) {
-    TextSnapshot snapshot;
-    const bool fitsInBytes = std::all_of(rawText.cbegin(), rawText.cend(), [](QChar unit) {
-        return unit.unicode() < 0x100 || unit == QChar::ParagraphSeparator;
-    });
-    if (!fitsInBytes) {
-        snapshot.compact_ = false;
-        snapshot.utf16_ = std::move(rawText.replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
-        return snapshot;
+void TextSnapshot::reserve(qsizetype units) {
+    latin1_.reserve(units);
+}
+
+void TextSnapshot::append(QStringView units) {
+    if (compact_) {
+        const bool fits = std::all_of(units.begin(), units.end(), [](QChar unit) { return unit.unicode() < 0x100; });
+        if (fits) {
+            const qsizetype end = latin1_.size();
+            latin1_.resize(end + units.size());
+            std::transform(units.begin(), units.end(), latin1_.begin() + end,
+                           [](QChar unit) { return static_cast<char>(unit.unicode()); });
+            return;
+        }
+        // From here on two bytes a unit, the text so far included.
+        compact_ = false;
+        utf16_ = QString::fromLatin1(latin1_);
+        latin1_ = QByteArray();
     }
-    snapshot.latin1_.resize(rawText.size());
-    std::transform(rawText.cbegin(), rawText.cend(), snapshot.latin1_.begin(), [](QChar unit) {
-        return unit == QChar::ParagraphSeparator ? '\n' : static_cast<char>(unit.unicode());
-    });
+    utf16_.append(units);
+}
+
+TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
+    TextSnapshot snapshot;
+    snapshot.reserve(document.characterCount() - 1);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin() && !ContinuesLine(block)) snapshot.append(u"\n");
+        snapshot.append(block.text());
+    }
     return snapshot;
 }
 
@@ -61,6 +77,12 @@ TextSnapshot SnapshotStack::Redo(TextSnapshot current) {
     return taken;
 }
 
+TextSnapshot SnapshotStack::TakeLatest() {
+    TextSnapshot taken = std::move(undo_.back());
+    undo_.pop_back();
+    return taken;
+}
+
 qsizetype SnapshotStack::HeldBytes() const {
     const auto add = [](qsizetype sum, const TextSnapshot& snapshot) { return sum + snapshot.Bytes(); };
     return std::accumulate(redo_.cbegin(), redo_.cend(), std::accumulate(undo_.cbegin(), undo_.cend(), qsizetype{0}, add),
@@ -89,12 +111,15 @@ BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box) {
 }
 
 TextSnapshot BoxHistory::currentText() const {
-    return TextSnapshot::OfRawText(BoxRawText(*box_.document()));
+    return TextSnapshot::OfDocument(*box_.document());
 }
 
 void BoxHistory::BeginStep(qsizetype replacedUnits) {
     QTextDocument& document = *box_.document();
-    pending_ = PendingStep{currentText(), replacedUnits >= document.characterCount() - 1};
+    // Recorded now, so that older steps beyond the budget go before the new
+    // text comes in.
+    snapshots_.Record(currentText());
+    pending_ = PendingStep{replacedUnits >= document.characterCount() - 1};
     if (pending_->emptiedFirst) {
         // Frees the document's buffer, with every unit the old text and its
         // history had put there.
@@ -109,14 +134,12 @@ void BoxHistory::EndStep() {
     PendingStep step = std::move(*pending_);
     pending_.reset();
     box_.document()->clearUndoRedoStacks();
-    if (!step.undone) {
-        snapshots_.Record(std::move(step.before));
-        return;
-    }
+    if (!step.undone) return;
+    TextSnapshot before = snapshots_.TakeLatest();
     if (!step.emptiedFirst) return;
     // The caller gives the box back its read-only state after this; the text
     // goes back from the next turn of the event loop.
-    recovered_ = std::move(step.before);
+    recovered_ = std::move(before);
     recoveryDue_ = true;
     QTimer::singleShot(0, this, [this] {
         recoveryDue_ = false;

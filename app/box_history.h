@@ -20,8 +20,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 class BusyFeedback;
+class QTextDocument;
 class QPlainTextEdit;
 class TextReplacement;
 
@@ -37,9 +39,10 @@ inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
 class TextSnapshot {
 public:
     TextSnapshot() = default;
-    // `rawText`: the box's raw text (BoxRawText()), whose U+2029 are its line
-    // breaks; they are kept as LF, which the box reads the same way.
-    static TextSnapshot OfRawText(QString rawText);
+    // The box's text, lines ended by LF as the box reads them, read
+    // paragraph by paragraph with the segments of a long line joined again:
+    // no UTF-16 copy of the whole text is made.
+    static TextSnapshot OfDocument(const QTextDocument& document);
 
     QString Text() const;
     qsizetype Bytes() const;
@@ -47,6 +50,8 @@ public:
     bool IsCompact() const { return compact_; }
 
 private:
+    void reserve(qsizetype units);
+    void append(QStringView units);
     QByteArray latin1_;
     QString utf16_;
     bool compact_ = true;
@@ -64,6 +69,9 @@ public:
     TextSnapshot Undo(TextSnapshot current);
     // Takes the latest redo snapshot back; `current` becomes the next undo.
     TextSnapshot Redo(TextSnapshot current);
+    // Takes the latest undo snapshot back without a redo: its edit did not
+    // happen after all.
+    TextSnapshot TakeLatest();
     // A new edit makes the redo snapshots meaningless.
     void ClearRedo() { redo_.clear(); }
 
@@ -116,8 +124,8 @@ private:
     void restore(const QString& text, Kind kind, SnapshotStack before);
     void endRestore(bool done);
 
+    // A whole-text edit under way, its snapshot already the latest undo step.
     struct PendingStep {
-        TextSnapshot before;
         bool emptiedFirst = false;
         bool undone = false;
     };

@@ -3,9 +3,12 @@
 #include <QList>
 #include <QString>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "box_history.h"
 #include "box_text.h"
+#include "line_segments.h"
 
 class BoxHistoryTest : public QObject {
     Q_OBJECT
@@ -21,41 +24,55 @@ private slots:
 
 namespace {
 
+// The snapshot of a box given `text`.
+TextSnapshot SnapshotOf(const QString& text) {
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    InsertBoxText(cursor, text);
+    return TextSnapshot::OfDocument(document);
+}
+
 // A one-byte snapshot of `bytes` units, its text naming its place.
 TextSnapshot Step(int index, qsizetype bytes) {
     QString text = QStringLiteral("step %1 ").arg(index);
     text.append(QString(bytes - text.size(), QLatin1Char('.')));
-    return TextSnapshot::OfRawText(text);
+    return SnapshotOf(text);
 }
 
 }  // namespace
 
 void BoxHistoryTest::snapshotKeepsEveryUnit_data() {
-    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("compact");
-    const QChar paragraph = QChar::ParagraphSeparator;
+    const QString longLine(2 * kLongestParagraph + 7, QLatin1Char('x'));
     QTest::newRow("empty") << QString() << QString() << true;
-    QTest::newRow("escaped lines") << QStringLiteral("%u4E2D%20") + paragraph + QStringLiteral("\\x41")
-                                   << QStringLiteral("%u4E2D%20\n\\x41") << true;
+    QTest::newRow("escaped lines") << QStringLiteral("%u4E2D%20\n\\x41\n") << QStringLiteral("%u4E2D%20\n\\x41\n")
+                                   << true;
     QTest::newRow("every unit below U+0100") << Units({0x0000, 0x007F, 0x0080, 0x00A0, 0x00FF})
                                              << Units({0x0000, 0x007F, 0x0080, 0x00A0, 0x00FF}) << true;
     QTest::newRow("U+0100") << Units({u'a', 0x0100}) << Units({u'a', 0x0100}) << false;
-    QTest::newRow("Chinese with line breaks") << QStringLiteral("中文") + paragraph + QStringLiteral("b") + paragraph
-                                              << QStringLiteral("中文\nb\n") << false;
-    QTest::newRow("lone surrogates") << Units({0xD800, u'x', 0xDC00, 0x2029, 0xDBFF})
+    QTest::newRow("line breaks the box reads as LF") << Units({u'a', 0x2029, u'b', u'\r', u'\n', u'c', u'\r'})
+                                                     << QStringLiteral("a\nb\nc\n") << true;
+    QTest::newRow("Chinese after a line of bytes") << QStringLiteral("ab\n中文\nb") << QStringLiteral("ab\n中文\nb")
+                                                   << false;
+    QTest::newRow("lone surrogates") << Units({0xD800, u'x', 0xDC00, u'\n', 0xDBFF})
                                      << Units({0xD800, u'x', 0xDC00, u'\n', 0xDBFF}) << false;
     QTest::newRow("pair, U+2028 and noncharacter")
         << Units({0xD83D, 0xDE00, 0x2028, 0xFFFF}) << Units({0xD83D, 0xDE00, 0x2028, 0xFFFF}) << false;
+    // Held in segments, which the snapshot joins again.
+    QTest::newRow("long lines") << longLine + u'\n' + longLine << longLine + u'\n' + longLine << true;
+    QTest::newRow("long line turning Chinese") << longLine + QStringLiteral("中") + longLine
+                                               << longLine + QStringLiteral("中") + longLine << false;
 }
 
-// A box's raw text comes back unit for unit, its paragraph separators as LF,
-// in one byte a unit exactly when every unit fits.
+// A box's text comes back unit for unit, in one byte a unit exactly when
+// every unit fits.
 void BoxHistoryTest::snapshotKeepsEveryUnit() {
-    QFETCH(QString, raw);
+    QFETCH(QString, given);
     QFETCH(QString, text);
     QFETCH(bool, compact);
-    const TextSnapshot snapshot = TextSnapshot::OfRawText(raw);
+    const TextSnapshot snapshot = SnapshotOf(given);
     QCOMPARE(snapshot.Text(), text);
     QCOMPARE(snapshot.IsCompact(), compact);
     QCOMPARE(snapshot.Bytes(), compact ? text.size() : 2 * text.size());
@@ -91,15 +108,15 @@ void BoxHistoryTest::budgetDropsTheOldestFirst() {
 // Undo keeps the text it replaces for redo, and redo for undo.
 void BoxHistoryTest::undoAndRedoSwapTexts() {
     SnapshotStack stack;
-    stack.Record(TextSnapshot::OfRawText(QStringLiteral("first")));
-    stack.Record(TextSnapshot::OfRawText(QStringLiteral("second")));
+    stack.Record(SnapshotOf(QStringLiteral("first")));
+    stack.Record(SnapshotOf(QStringLiteral("second")));
     QVERIFY(!stack.CanRedo());
-    QCOMPARE(stack.Undo(TextSnapshot::OfRawText(QStringLiteral("third"))).Text(), QStringLiteral("second"));
-    QCOMPARE(stack.Undo(TextSnapshot::OfRawText(QStringLiteral("second"))).Text(), QStringLiteral("first"));
+    QCOMPARE(stack.Undo(SnapshotOf(QStringLiteral("third"))).Text(), QStringLiteral("second"));
+    QCOMPARE(stack.Undo(SnapshotOf(QStringLiteral("second"))).Text(), QStringLiteral("first"));
     QVERIFY(!stack.CanUndo());
     QCOMPARE(stack.RedoSteps(), 2);
-    QCOMPARE(stack.Redo(TextSnapshot::OfRawText(QStringLiteral("first"))).Text(), QStringLiteral("second"));
-    QCOMPARE(stack.Redo(TextSnapshot::OfRawText(QStringLiteral("second"))).Text(), QStringLiteral("third"));
+    QCOMPARE(stack.Redo(SnapshotOf(QStringLiteral("first"))).Text(), QStringLiteral("second"));
+    QCOMPARE(stack.Redo(SnapshotOf(QStringLiteral("second"))).Text(), QStringLiteral("third"));
     QVERIFY(!stack.CanRedo());
     QCOMPARE(stack.UndoSteps(), 2);
 }
@@ -119,5 +136,5 @@ void BoxHistoryTest::newStepEndsRedo() {
     QCOMPARE(stack.Undo(Step(4, 30)).Text(), Step(1, 30).Text());
 }
 
-QTEST_GUILESS_MAIN(BoxHistoryTest)
+QTEST_MAIN(BoxHistoryTest)
 #include "box_history_test.moc"
