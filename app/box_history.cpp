@@ -4,8 +4,9 @@
 #include <numeric>
 #include <utility>
 
+#include <QLatin1StringView>
 #include <QPlainTextEdit>
-#include <QTextBlock>
+#include <QStringEncoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -21,28 +22,33 @@ void TextSnapshot::reserve(qsizetype units) {
 
 void TextSnapshot::append(QStringView units) {
     if (compact_) {
-        const bool fits = std::all_of(units.begin(), units.end(), [](QChar unit) { return unit.unicode() < 0x100; });
-        if (fits) {
+        if (QtPrivate::isLatin1(units)) {
             const qsizetype end = latin1_.size();
             latin1_.resize(end + units.size());
-            std::transform(units.begin(), units.end(), latin1_.begin() + end,
-                           [](QChar unit) { return static_cast<char>(unit.unicode()); });
+            QStringEncoder(QStringConverter::Latin1).appendToBuffer(latin1_.data() + end, units);
             return;
         }
         // From here on two bytes a unit, the text so far included.
         compact_ = false;
-        utf16_ = QString::fromLatin1(latin1_);
+        utf16_.reserve(latin1_.capacity());
+        utf16_.append(QLatin1StringView(latin1_));
         latin1_ = QByteArray();
     }
     utf16_.append(units);
 }
 
 TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
+    // Read in pieces of a few megabytes: a paragraph at a time cost a
+    // microsecond a paragraph.
+    constexpr int kPieceUnits = 1 << 20;
     TextSnapshot snapshot;
-    snapshot.reserve(document.characterCount() - 1);
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin() && !ContinuesLine(block)) snapshot.append(u"\n");
-        snapshot.append(block.text());
+    const int end = document.characterCount() - 1;
+    snapshot.reserve(end);
+    QTextCursor piece(const_cast<QTextDocument*>(&document));
+    for (int from = 0; from < end; from += kPieceUnits) {
+        piece.setPosition(from);
+        piece.setPosition(std::min(end, from + kPieceUnits), QTextCursor::KeepAnchor);
+        snapshot.append(SelectedBoxText(piece));
     }
     return snapshot;
 }
