@@ -38,20 +38,16 @@ void TextSnapshot::append(QStringView units) {
 }
 
 TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
+    // Read in pieces of a few megabytes: a paragraph at a time cost a
+    // microsecond a paragraph.
+    constexpr int kPieceUnits = 1 << 20;
     TextSnapshot snapshot;
     const int end = document.characterCount() - 1;
-    if (end <= kSnapshotCopyUnits) {
-        // The toolkit's copy of the whole text is the fastest read.
-        snapshot.append(BoxRawText(document).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
-        return snapshot;
-    }
-    // A larger text in pieces: a paragraph at a time cost a microsecond a
-    // paragraph, pieces of the copy's size half as much again as one copy.
     snapshot.reserve(end);
     QTextCursor piece(const_cast<QTextDocument*>(&document));
-    for (int from = 0; from < end; from += kSnapshotCopyUnits) {
+    for (int from = 0; from < end; from += kPieceUnits) {
         piece.setPosition(from);
-        piece.setPosition(std::min(end, from + kSnapshotCopyUnits), QTextCursor::KeepAnchor);
+        piece.setPosition(std::min(end, from + kPieceUnits), QTextCursor::KeepAnchor);
         snapshot.append(SelectedBoxText(piece));
     }
     return snapshot;

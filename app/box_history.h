@@ -31,11 +31,6 @@ class TextReplacement;
 // together have at most this many units; larger ones go in over several turns.
 inline constexpr qsizetype kRestoredAtOnceUnits = qsizetype{1} << 18;
 
-// A snapshot of a text up to this many units is read from one copy of it;
-// a longer one in pieces of this size, so that no copy of a large text is
-// made.
-inline constexpr int kSnapshotCopyUnits = 1 << 24;
-
 // Bytes of snapshots that a box's history may hold, undo and redo together.
 inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
 
