@@ -5,18 +5,25 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "box_history.h"
 #include "busy_feedback.h"
 #include "memory_release.h"
 #include "text_replacement.h"
-#include "undo_budget.h"
 
-LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel)
-    : QObject(&box), box_(box), changedUnits_(range.selectionEnd() - range.selectionStart() + text.size()),
-      busyLabel_(std::move(busyLabel)) {
-    // The undo history makes room for the text that this step replaces
-    // before the step holds it.
-    MakeRoomInUndoHistory(*box_.document(), range.selectionEnd() - range.selectionStart());
-    replacement_ = std::make_unique<TextReplacement>(range, std::move(text));
+LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel, Step step)
+    : QObject(&box), box_(box), step_(step),
+      changedUnits_(range.selectionEnd() - range.selectionStart() + text.size()), busyLabel_(std::move(busyLabel)) {
+    QTextCursor replaced = range;
+    if (step_ == Step::Recorded) {
+        // The history keeps the text from before as this step's undo. For an
+        // edit of the whole text it empties the box first, which moves every
+        // cursor of the document to its start. Keeping and emptying a large
+        // text takes a while: the cursor shows it.
+        const BusyCursor busy(changedUnits_ >= kFeedbackUnits);
+        BeginWholeTextStep(box_, range.selectionEnd() - range.selectionStart());
+        if (box_.document()->isEmpty()) replaced = QTextCursor(box_.document());
+    }
+    replacement_ = std::make_unique<TextReplacement>(replaced, std::move(text));
     connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
         if (feedback_ && total > 0) {
             feedback_->SetProgress(progressDone_ + (1 - progressDone_) * static_cast<double>(written) / total);
@@ -74,6 +81,8 @@ void LongBoxEdit::end(bool completed) {
     running_ = false;
     ended_ = true;
     box_.setReadOnly(wasReadOnly_);
+    // After a Cancel, the history takes its snapshot back.
+    if (step_ == Step::Recorded) EndWholeTextStep(box_, false);
     // The replaced text, or the canceled part of the new one, is freed.
     if (changedUnits_ >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
     EndBusyFeedback(feedback_);

@@ -29,7 +29,12 @@ public:
     // its position) with `text`. `busyLabel`: the dialog's text, e.g.
     // "正在粘贴…". The edit is a child of the box and deletes itself once it
     // has ended.
-    LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel);
+    // Whether the edit is a step of the box's undo history (box_history.h),
+    // or that history putting one of its own texts back.
+    enum class Step { Recorded, Restoring };
+
+    LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel,
+                Step step = Step::Recorded);
     ~LongBoxEdit() override;
 
     // The edit under way on `box`, or null.
@@ -58,6 +63,7 @@ private:
     void end(bool completed);
 
     QPlainTextEdit& box_;
+    Step step_;
     qsizetype changedUnits_;
     QString busyLabel_;
     std::unique_ptr<TextReplacement> replacement_;

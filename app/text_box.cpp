@@ -19,12 +19,12 @@
 
 #include "application.h"
 #include "box_capacity.h"
+#include "box_history.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
 #include "long_box_edit.h"
 #include "selection_copy.h"
 #include "selection_mime_data.h"
-#include "undo_budget.h"
 
 TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -255,13 +255,11 @@ void TTextBox::copyInPieces() {
 }
 
 void TTextBox::undoOrRedo(bool redoing) {
-    // An undo of a conversion or a clear puts a whole text back.
-    const BusyCursor busy(std::max<qsizetype>(document()->characterCount(), UndoHistoryUnits(*document())) >=
-                          BusyCursor::kUnits);
+    BoxHistory& history = BoxHistory::Of(*this);
     if (redoing) {
-        redo();
+        history.Redo();
     } else {
-        undo();
+        history.Undo();
     }
 }
 
@@ -270,7 +268,16 @@ void TTextBox::removeSelection(bool copyFirst) {
     // Read now: the text goes right after.
     if (copyFirst) QGuiApplication::clipboard()->setText(SelectedBoxText(textCursor()));
     QTextCursor cursor = textCursor();
+    // Removing a large text is a whole-text step, so that its units leave
+    // the document's buffer when it is the whole text.
+    const qsizetype removed = cursor.selectionEnd() - cursor.selectionStart();
+    const bool large = removed > kInlinePasteUnits;
+    if (large) {
+        BeginWholeTextStep(*this, removed);
+        cursor = textCursor();
+    }
     RemoveSelectedBoxText(cursor);
+    if (large) EndWholeTextStep(*this, true);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -288,6 +295,13 @@ QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
     rewire(QStringLiteral("edit-copy"), [this] { copyInPieces(); });
     rewire(QStringLiteral("edit-undo"), [this] { undoOrRedo(false); });
     rewire(QStringLiteral("edit-redo"), [this] { undoOrRedo(true); });
+    // The toolkit knows only its own steps, not the whole-text ones.
+    const BoxHistory& history = BoxHistory::Of(*this);
+    const bool editable = !isReadOnly();
+    if (auto* undoAction = menu->findChild<QAction*>(QStringLiteral("edit-undo")))
+        undoAction->setEnabled(editable && history.CanUndo());
+    if (auto* redoAction = menu->findChild<QAction*>(QStringLiteral("edit-redo")))
+        redoAction->setEnabled(editable && history.CanRedo());
     return menu;
 }
 
@@ -297,7 +311,9 @@ void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TTextBox::IsBusy() const {
-    return LongBoxEdit::RunningOn(*this) != nullptr || SelectionCopy::RunningOn(*this) != nullptr;
+    const auto* history = findChild<BoxHistory*>(QString(), Qt::FindDirectChildrenOnly);
+    return LongBoxEdit::RunningOn(*this) != nullptr || SelectionCopy::RunningOn(*this) != nullptr ||
+           (history != nullptr && history->IsRestoring());
 }
 
 void TTextBox::CancelLongWork() {

@@ -9,18 +9,18 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "box_history.h"
 #include "line_segments.h"
 #include "memory_release.h"
-#include "undo_budget.h"
 
 void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
     const qsizetype replaced = box.document()->characterCount();
-    MakeRoomInUndoHistory(*box.document(), replaced);
+    BeginWholeTextStep(box, replaced);
     QTextCursor cursor(box.document());
     cursor.select(QTextCursor::Document);
     InsertBoxText(cursor, text);
     box.moveCursor(QTextCursor::Start);
-    if (replaced + text.size() >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
+    EndWholeTextStep(box, replaced + text.size() >= kReleaseAfterUnits);
 }
 
 TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits,

@@ -359,7 +359,7 @@ void HabitsTest::droppedFileIsLoaded() {
     QVERIFY(!ShownBox(*form_, "FileDropRefusalBox"));
 
     // One undo brings the earlier text back.
-    form_->Memo1->undo();
+    QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form_->Memo1->toPlainText(), before);
 }
 

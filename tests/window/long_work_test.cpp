@@ -42,13 +42,13 @@
 
 #include "Unit1.h"
 #include "application.h"
+#include "box_history.h"
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
 #include "busy_feedback.h"
 #include "selection_copy.h"
 #include "text_replacement.h"
-#include "undo_budget.h"
 
 using Lines = std::vector<std::u16string>;
 
@@ -105,7 +105,7 @@ protected:
     }
 };
 
-enum class Edit { DoubleClickMemo1, Encode, Decode };
+enum class Edit { DoubleClickMemo1, Encode, Decode, PasteOverAllOfMemo1, PasteAfterTwoUnits, DeleteAllOfMemo1 };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
 enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear };
@@ -143,10 +143,8 @@ private slots:
     void closingDuringLongWork_data();
     void closingDuringLongWork();
     void closingCancelsAndClosesAtOnce_data();
-    void undoHistoryStaysWithinItsBudget_data();
     void longWorkOnTheWindowsThreadShowsTheBusyCursor_data();
     void longWorkOnTheWindowsThreadShowsTheBusyCursor();
-    void undoHistoryStaysWithinItsBudget();
     void closingCancelsAndClosesAtOnce();
     void copyInPiecesMatchesTheWholeCopy_data();
     void copyInPiecesMatchesTheWholeCopy();
@@ -197,6 +195,13 @@ void LongWorkTest::undoTakesBackTheWholeEdit_data() {
         QTest::addRow("Encode of 60000 lines, %s", how) << Edit::Encode << undoBy << LargeText() << kTrickyEscaped;
         QTest::addRow("Decode of 60000 lines, %s", how)
             << Edit::Decode << undoBy << kTrickyText << LargeEscapedText();
+        QTest::addRow("paste of 60000 lines, %s", how)
+            << Edit::PasteOverAllOfMemo1 << undoBy << kTrickyText << QString();
+        QTest::addRow("paste over 60000 lines, %s", how)
+            << Edit::PasteOverAllOfMemo1 << undoBy << LargeEscapedText() << QString();
+        QTest::addRow("paste into part of 60000 lines, %s", how)
+            << Edit::PasteAfterTwoUnits << undoBy << LargeEscapedText() << QString();
+        QTest::addRow("Delete of 60000 lines, %s", how) << Edit::DeleteAllOfMemo1 << undoBy << LargeText() << QString();
     }
 }
 
@@ -207,11 +212,23 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     QFETCH(QString, memo2);
     form_->Memo1->setPlainText(memo1);
     form_->Memo2->setPlainText(memo2);
-    TTextBox* target = edit == Edit::DoubleClickMemo1 ? form_->Memo1 : targetOf(edit);
+    TTextBox* target = edit == Edit::Encode || edit == Edit::Decode ? targetOf(edit) : form_->Memo1;
     const QString before = RawBoxText(target);
 
     if (edit == Edit::DoubleClickMemo1) {
         QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    } else if (edit == Edit::PasteOverAllOfMemo1 || edit == Edit::PasteAfterTwoUnits) {
+        // A paste in pieces, over all of the text or all but its first two
+        // units.
+        QGuiApplication::clipboard()->setText(LargeText());
+        QTextCursor selection(form_->Memo1->document());
+        selection.setPosition(edit == Edit::PasteAfterTwoUnits ? 2 : 0);
+        selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        form_->Memo1->setTextCursor(selection);
+        QTest::keyClick(form_->Memo1, Qt::Key_V, Qt::ControlModifier);
+    } else if (edit == Edit::DeleteAllOfMemo1) {
+        QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form_->Memo1, Qt::Key_Delete);
     } else {
         QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     }
@@ -222,17 +239,22 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     if (undoBy == UndoBy::CtrlZ) {
         QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
     } else {
-        const std::unique_ptr<QMenu> menu(target->createStandardContextMenu());
+        const std::unique_ptr<QMenu> menu(target->CreateContextMenu(QPoint()));
         auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
         QVERIFY(undo);
         QVERIFY(undo->isEnabled());
         undo->trigger();
     }
+    QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), before);
 
-    // Redo brings the whole result back.
-    target->redo();
+    // Redo brings the whole result back, and undo the earlier text again.
+    QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), after);
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(target), before);
 }
 
 void LongWorkTest::longRunShowsProgressAndCancelRestores_data() {
@@ -257,7 +279,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
     TTextBox* target = targetOf(edit);
     PasteIntoBox(target, kTrickyText);
-    const int undoSteps = target->document()->availableUndoSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
 
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(form_->IsBusy());
@@ -281,8 +303,8 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(target->document()->availableUndoSteps(), undoSteps);
-    QVERIFY(!target->document()->isRedoAvailable());
+    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!form_->Memo1->isReadOnly());
     QVERIFY(!form_->Memo2->isReadOnly());
     QVERIFY(!QApplication::overrideCursor());
@@ -311,7 +333,7 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     form_->Memo2->setPlainText(RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     TTextBox* target = what == QStringLiteral("Encode") ? form_->Memo2 : form_->Memo1;
     PasteIntoBox(target, kTrickyText);
-    const int undoSteps = target->document()->availableUndoSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
 
     if (what == QStringLiteral("Encode")) {
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
@@ -337,8 +359,8 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QVERIFY(waitUntilIdle());
     QVERIFY(canceled);
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(target->document()->availableUndoSteps(), undoSteps);
-    QVERIFY(!target->document()->isRedoAvailable());
+    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!target->isReadOnly());
 }
 
@@ -428,6 +450,7 @@ void LongWorkTest::largePasteMatchesTheToolkitsPaste() {
     QCOMPARE(CursorUnit(form_->Memo1), qsizetype{reference.textCursor().position()});
     QVERIFY(!form_->Memo1->isReadOnly());
     QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(form_->Memo1), kTrickyText);
 }
 
@@ -651,37 +674,6 @@ void LongWorkTest::closingCancelsAndClosesAtOnce() {
     QVERIFY(!QApplication::overrideCursor());
 }
 
-void LongWorkTest::undoHistoryStaysWithinItsBudget_data() {
-    QTest::addColumn<QList<qsizetype>>("replaced");
-    QTest::addColumn<int>("undoable");
-    constexpr qsizetype kHalf = kUndoBudgetUnits / 2;
-    QTest::newRow("within the budget") << QList<qsizetype>{1000, 1000, 1000} << 3;
-    QTest::newRow("exactly the budget") << QList<qsizetype>{kHalf, kHalf} << 2;
-    QTest::newRow("one unit over") << QList<qsizetype>{kHalf, kHalf + 1} << 1;
-    QTest::newRow("older steps go first") << QList<qsizetype>{kHalf, 10, kHalf, 10} << 2;
-    QTest::newRow("larger than the budget") << QList<qsizetype>{2 * kUndoBudgetUnits} << 1;
-}
-
-// Whole-text steps said to replace that many units each: the latest is
-// always undoable, back to the text before it; older ones go when keeping
-// them would pass the budget.
-void LongWorkTest::undoHistoryStaysWithinItsBudget() {
-    QFETCH(QList<qsizetype>, replaced);
-    QFETCH(int, undoable);
-    QTextDocument document(QStringLiteral("step 0"));
-    document.clearUndoRedoStacks();
-    for (qsizetype i = 0; i < replaced.size(); ++i) {
-        MakeRoomInUndoHistory(document, replaced[i]);
-        QTextCursor cursor(&document);
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(QStringLiteral("step %1").arg(i + 1));
-    }
-    int steps = 0;
-    for (; document.isUndoAvailable(); ++steps) document.undo();
-    QCOMPARE(steps, undoable);
-    QCOMPARE(document.toPlainText(), QStringLiteral("step %1").arg(replaced.size() - undoable));
-}
-
 void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
     QTest::addColumn<Wait>("wait");
     QTest::addColumn<bool>("large");
@@ -710,7 +702,10 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     if (wait == Wait::CopyAtThreshold) text = RepeatedLines(QString(1023, QChar(0x4E2D)), BusyCursor::kUnits / 1024);
     box->setPlainText(text);
     if (wait == Wait::UndoOfClear || wait == Wait::RedoOfClear) form_->Memo1DblClick();
-    if (wait == Wait::RedoOfClear) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    if (wait == Wait::RedoOfClear) {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(waitUntilIdle());
+    }
     QVERIFY(!QApplication::overrideCursor());
 
     std::optional<Qt::CursorShape> duringWork;
@@ -735,6 +730,8 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     QObject::disconnect(QGuiApplication::clipboard(), nullptr, box, nullptr);
     QVERIFY(duringWork.has_value());
     QCOMPARE(*duringWork, large ? Qt::BusyCursor : Qt::ArrowCursor);
+    // An undo or redo of a large text goes on from the event loop.
+    QVERIFY(waitUntilIdle());
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
 }
@@ -911,7 +908,6 @@ void LongWorkTest::droppedLargeFileGoesInAsALongEdit() {
     file.close();
     TTextBox* box = form_->Memo1;
     PasteIntoBox(box, kTrickyText);
-    const int undoSteps = box->document()->availableUndoSteps();
 
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(file.fileName())});
@@ -938,14 +934,17 @@ void LongWorkTest::droppedLargeFileGoesInAsALongEdit() {
     QVERIFY(!box->isReadOnly());
     QVERIFY(!QApplication::overrideCursor());
     if (cancel) {
+        // The file would have replaced the whole text, which the box emptied
+        // first: its text comes back, as the one undo step it was.
+        QVERIFY(waitUntilIdle());
         QCOMPARE(RawBoxText(box), kTrickyText);
-        QCOMPARE(box->document()->availableUndoSteps(), undoSteps);
-        QVERIFY(!box->document()->isRedoAvailable());
+        QVERIFY(!BoxHistory::Of(*box).CanRedo());
         return;
     }
     QCOMPARE(RawBoxText(box), text);
     QCOMPARE(CursorUnit(box), text.size());
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), kTrickyText);
 }
 

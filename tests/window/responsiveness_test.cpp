@@ -102,15 +102,16 @@ private:
 };
 
 // What the user does, in this order, each on the text the one before left.
-// Ctrl+Z and Ctrl+Y of the clear and of an Encode go into this list once the
-// undo history restores a whole text in pieces.
-enum class Action { Paste, Encode, CopyResult, ClearByDoubleClick, Decode };
+enum class Action { Paste, Encode, CopyResult, ClearByDoubleClick, UndoInSource, RedoInSource, Decode };
 
 // Whether the action goes in pieces from its first moment, so that the
 // window answers throughout, busy cursor or not. Encode and Decode read the
 // source box in one step before their worker starts.
+// The clear, and a paste over the whole text, first keep the text for undo
+// and empty the box at once (which frees the document's memory), behind the
+// busy cursor; the rest of their work goes in pieces.
 bool AnswersThroughout(Action action) {
-    return action == Action::Paste || action == Action::CopyResult || action == Action::ClearByDoubleClick;
+    return action == Action::CopyResult || action == Action::UndoInSource;
 }
 
 const char* NameOf(Action action) {
@@ -119,6 +120,8 @@ const char* NameOf(Action action) {
         case Action::Encode: return "Encode";
         case Action::CopyResult: return "Ctrl+C of the result";
         case Action::ClearByDoubleClick: return "double-click clear";
+        case Action::UndoInSource: return "Ctrl+Z of the clear";
+        case Action::RedoInSource: return "Ctrl+Y of the clear";
         case Action::Decode: return "Decode";
     }
     return "";
@@ -183,6 +186,8 @@ void ResponsivenessTest::act(Action action) {
         case Action::ClearByDoubleClick:
             QTest::mouseDClick(form_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
             break;
+        case Action::UndoInSource: QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier); break;
+        case Action::RedoInSource: QTest::keyClick(form_->Memo1, Qt::Key_Y, Qt::ControlModifier); break;
         case Action::Decode: QTest::mouseClick(form_->Button6, Qt::LeftButton); break;
     }
 }
@@ -191,8 +196,9 @@ void ResponsivenessTest::noSilentFreeze_data() {
     QTest::addColumn<int>("lines");
     // The last paste puts the copied result in place of the decoded lines:
     // the old text goes too.
-    const QList<Action> actions{Action::Paste,  Action::Encode, Action::CopyResult, Action::ClearByDoubleClick,
-                                Action::Decode, Action::Paste};
+    const QList<Action> actions{Action::Paste,        Action::Encode,       Action::CopyResult,
+                                Action::ClearByDoubleClick, Action::UndoInSource, Action::RedoInSource,
+                                Action::Decode,       Action::Paste};
     QTest::addColumn<QList<Action>>("actions");
     QTest::newRow("1,000 lines") << 1000 << actions;
     QTest::newRow("1,000,000 lines") << 1000000 << actions;
@@ -240,7 +246,11 @@ void ResponsivenessTest::noSilentFreeze() {
                 QCOMPARE(QGuiApplication::clipboard()->text(),
                          BoxRawText(*form_->Memo2->document()).replace(QChar::ParagraphSeparator, u'\n'));
                 break;
-            case Action::ClearByDoubleClick: QVERIFY(form_->Memo1->document()->isEmpty()); break;
+            case Action::ClearByDoubleClick:
+            case Action::RedoInSource: QVERIFY(form_->Memo1->document()->isEmpty()); break;
+            case Action::UndoInSource:
+                QCOMPARE(BoxRawText(*form_->Memo1->document()), QString(text).replace(u'\n', QChar::ParagraphSeparator));
+                break;
         }
     }
     QCOMPARE(watcher.Mismatches(), 0);

@@ -4,6 +4,8 @@
 // holding lines long enough to be cut into segments, with the joins where
 // the keys reach them. After every step the box's text, cursor, selection
 // and clipboard must equal the model's, and no paragraph may pass the limit.
+// Memo1 also gets pastes large enough to be whole-text steps of its own
+// history (box_history.h), which the model follows.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include <QTextDocument>
 
 #include "Unit1.h"
+#include "box_history.h"
 #include "box_text.h"
 #include "line_segments.h"
 
@@ -48,13 +51,16 @@ enum class Step {
     Copy,
     Cut,
     Paste,
+    LargePaste,  // a whole-text step of the box's history
     Undo,
     Redo,
     Place,  // a click between two units
 };
 
 // The text, cursor, clipboard and undo history that a plain editor would
-// hold after the same keys, with every change its own undo step.
+// hold after the same keys, with every change its own undo step; and a large
+// paste as the box's history does it: a whole-text step that takes the
+// editor's steps since the last such step with it.
 class TextModel {
 public:
     explicit TextModel(QString text) : text_(std::move(text)) {}
@@ -79,14 +85,16 @@ public:
         if (!HasSelection() && (position_ == 0 || text_[position_ - 1] == u'\n')) undo_.push_back(text_);
         replaceSelection(QStringLiteral("\n"));
     }
-    void Backspace() {
-        if (HasSelection()) return replaceSelection({});
+    // `whole`: the box removes the selection as a whole-text step, as it
+    // does a large one.
+    void Backspace(bool whole = false) {
+        if (HasSelection()) return whole ? wholeTextStep({}) : replaceSelection({});
         if (position_ == 0) return;
         anchor_ = position_ - CharacterBefore(position_);
         replaceSelection({});
     }
-    void Delete() {
-        if (HasSelection()) return replaceSelection({});
+    void Delete(bool whole = false) {
+        if (HasSelection()) return whole ? wholeTextStep({}) : replaceSelection({});
         if (position_ == text_.size()) return;
         anchor_ = position_ + CharacterAfter(position_);
         replaceSelection({});
@@ -119,17 +127,40 @@ public:
     void Copy() {
         if (HasSelection()) clipboard_ = Selected();
     }
-    void Cut() {
+    void Cut(bool whole = false) {
         if (!HasSelection()) return;
         clipboard_ = Selected();
-        replaceSelection({});
+        whole ? wholeTextStep({}) : replaceSelection({});
     }
     void Paste(const QString& text) {
         clipboard_ = text;
         if (!text.isEmpty()) replaceSelection(text);
     }
-    void Undo() { swapFrom(undo_, redo_); }
-    void Redo() { swapFrom(redo_, undo_); }
+    // The box's history holds the text before the paste, and the editor's
+    // own steps since the last whole-text step are gone.
+    void LargePaste(const QString& text) {
+        clipboard_ = text;
+        wholeTextStep(text);
+    }
+    void Undo() {
+        if (undo_.size() > wholeSteps_) return swapFrom(undo_, redo_);
+        if (wholeSteps_ == 0) return;
+        // The editor's steps undone before the snapshot come back first, so
+        // that redo gives the text as it was with them.
+        while (redo_.size() > wholeRedoSteps_) swapFrom(redo_, undo_);
+        undo_.resize(wholeSteps_);
+        swapFrom(undo_, redo_);
+        wholeSteps_ = undo_.size();
+        wholeRedoSteps_ = redo_.size();
+    }
+    void Redo() {
+        if (redo_.size() > wholeRedoSteps_) return swapFrom(redo_, undo_);
+        if (wholeRedoSteps_ == 0) return;
+        undo_.resize(wholeSteps_);
+        swapFrom(redo_, undo_);
+        wholeSteps_ = undo_.size();
+        wholeRedoSteps_ = redo_.size();
+    }
 
     // Units of the character before or after `at`: two for a surrogate pair.
     qsizetype CharacterBefore(qsizetype at) const {
@@ -140,10 +171,16 @@ public:
     }
 
 private:
+    void wholeTextStep(const QString& text) {
+        undo_.resize(wholeSteps_);
+        replaceSelection(text);
+        wholeSteps_ = undo_.size();
+    }
     void replaceSelection(const QString& text) {
         if (!HasSelection() && text.isEmpty()) return;
         undo_.push_back(text_);
         redo_.clear();
+        wholeRedoSteps_ = 0;
         text_.replace(SelectionStart(), SelectionEnd() - SelectionStart(), text);
         position_ = anchor_ = SelectionStart() + text.size();
     }
@@ -162,6 +199,9 @@ private:
     QString clipboard_;
     std::vector<QString> undo_;
     std::vector<QString> redo_;
+    // How many of the oldest undo and redo texts are whole-text steps.
+    std::size_t wholeSteps_ = 0;
+    std::size_t wholeRedoSteps_ = 0;
 };
 
 // `units` units cycling through the digits, so that a unit out of place shows.
@@ -186,10 +226,12 @@ std::vector<QString> StartTexts(qsizetype segment) {
 // One sequence of random steps, its texts scaled to `segment`.
 class StepSource {
 public:
-    StepSource(unsigned seed, qsizetype segment) : random_(seed), segment_(segment) {}
+    StepSource(unsigned seed, qsizetype segment, bool largePastes)
+        : random_(seed), segment_(segment), largePastes_(largePastes) {}
 
     Step Next(const TextModel& model) {
         if (!model.CursorKnown()) return pick(3) == 0 ? Step::CtrlEnd : Step::Place;
+        if (largePastes_ && pick(20) == 0) return Step::LargePaste;
         static constexpr Step kSteps[] = {
             Step::TypeAscii, Step::TypeCjk,   Step::TypeAstral, Step::Enter,     Step::Backspace,
             Step::Backspace, Step::Delete,    Step::Delete,     Step::Left,      Step::Left,
@@ -232,6 +274,12 @@ public:
         }
     }
 
+    // Larger than the box pastes at once: a line break, then a long line.
+    QString LargePasteText() {
+        return QString(static_cast<qsizetype>(pick(5)), u'w') + u'\n' +
+               QString(TTextBox::kInlinePasteUnits + 1, QChar(pick(2) == 0 ? u'L' : QChar(0x4E2D)));
+    }
+
     // Whether the arrival at a join is from the end of the segment before it
     // rather than from the start of the one after.
     bool Coin() { return pick(2) == 0; }
@@ -241,6 +289,7 @@ public:
 private:
     std::mt19937 random_;
     qsizetype segment_;
+    bool largePastes_;
 };
 
 void Key(QWidget* box, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -282,7 +331,7 @@ qsizetype LongestParagraph(const QTextDocument& document) {
 const char* StepName(Step step) {
     static const char* const kNames[] = {"type a", "type 中", "type 😀", "Enter", "Backspace", "Delete", "Left",
                                          "Right", "Shift+Left", "Shift+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+A",
-                                         "Ctrl+C", "Ctrl+X", "Ctrl+V", "Ctrl+Z", "redo", "click"};
+                                         "Ctrl+C", "Ctrl+X", "Ctrl+V", "large Ctrl+V", "Ctrl+Z", "redo", "click"};
     return kNames[static_cast<int>(step)];
 }
 
@@ -327,7 +376,12 @@ void SegmentModelTest::boxWithLongLinesAgreesWithTheModel() {
 }
 
 void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented) {
-    StepSource source(seed, segment);
+    StepSource source(seed, segment, segmented);
+    auto* textBox = qobject_cast<TTextBox*>(box);
+    // A large paste, undo or redo of the box goes on over several turns.
+    const auto settle = [&] {
+        while (textBox != nullptr && textBox->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     const std::vector<QString> starts = StartTexts(segment);
     const QString start = starts[source.pick(starts.size())];
     PasteIntoBox(box, start);
@@ -345,6 +399,12 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                          : box->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
     };
 
+    // Whether the box removes its selection as a whole-text step.
+    const auto largeSelection = [&] {
+        const QTextCursor cursor = box->textCursor();
+        return textBox != nullptr && cursor.selectionEnd() - cursor.selectionStart() > TTextBox::kInlinePasteUnits;
+    };
+
     QString trail;
     for (int i = 0; i < kStepsPerSeed; ++i) {
         const Step step = source.Next(model);
@@ -357,8 +417,18 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 model.Type(QStringLiteral("😀"));
                 break;
             case Step::Enter: Key(box, Qt::Key_Return); model.Enter(); break;
-            case Step::Backspace: Key(box, Qt::Key_Backspace); model.Backspace(); break;
-            case Step::Delete: Key(box, Qt::Key_Delete); model.Delete(); break;
+            case Step::Backspace: {
+                const bool whole = largeSelection();
+                Key(box, Qt::Key_Backspace);
+                model.Backspace(whole);
+                break;
+            }
+            case Step::Delete: {
+                const bool whole = largeSelection();
+                Key(box, Qt::Key_Delete);
+                model.Delete(whole);
+                break;
+            }
             case Step::Left: Key(box, Qt::Key_Left); model.Left(false); break;
             case Step::Right: Key(box, Qt::Key_Right); model.Right(false); break;
             case Step::ShiftLeft: Key(box, Qt::Key_Left, Qt::ShiftModifier); model.Left(true); break;
@@ -367,7 +437,12 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
             case Step::CtrlEnd: Key(box, Qt::Key_End, Qt::ControlModifier); model.Place(model.Text().size()); break;
             case Step::SelectAll: Key(box, Qt::Key_A, Qt::ControlModifier); model.SelectAll(); break;
             case Step::Copy: Key(box, Qt::Key_C, Qt::ControlModifier); model.Copy(); break;
-            case Step::Cut: Key(box, Qt::Key_X, Qt::ControlModifier); model.Cut(); break;
+            case Step::Cut: {
+                const bool whole = largeSelection();
+                Key(box, Qt::Key_X, Qt::ControlModifier);
+                model.Cut(whole);
+                break;
+            }
             case Step::Paste: {
                 const QString text = source.PasteText();
                 trail += QString::number(text.size()) + QStringLiteral(" units, ");
@@ -376,7 +451,19 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 model.Paste(text);
                 break;
             }
-            case Step::Undo: Key(box, Qt::Key_Z, Qt::ControlModifier); model.Undo(); break;
+            case Step::LargePaste: {
+                const QString text = source.LargePasteText();
+                QGuiApplication::clipboard()->setText(text);
+                Key(box, Qt::Key_V, Qt::ControlModifier);
+                settle();
+                model.LargePaste(text);
+                break;
+            }
+            case Step::Undo:
+                Key(box, Qt::Key_Z, Qt::ControlModifier);
+                settle();
+                model.Undo();
+                break;
             case Step::Redo:
                 // Ctrl+Y redoes in the box; the toolkit's editor knows only Ctrl+Shift+Z.
                 if (segmented && i % 2 == 0) {
@@ -384,6 +471,7 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 } else {
                     Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
                 }
+                settle();
                 model.Redo();
                 break;
             case Step::Place: {
@@ -413,12 +501,27 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
         if (segmented) QVERIFY2(LongestParagraph(*box->document()) <= segment, where.constData());
     }
 
-    TextModel redoneModel = model;
-    while (redoneModel.CanRedo()) redoneModel.Redo();
-    while (box->document()->isUndoAvailable()) box->undo();
-    QCOMPARE(boxText(), start);
-    while (box->document()->isRedoAvailable()) box->redo();
-    QCOMPARE(boxText(), redoneModel.Text());
+    // Undo all, then redo all, through the box's keys.
+    const auto canUndo = [&] {
+        return textBox != nullptr ? BoxHistory::Of(*textBox).CanUndo() : box->document()->isUndoAvailable();
+    };
+    const auto canRedo = [&] {
+        return textBox != nullptr ? BoxHistory::Of(*textBox).CanRedo() : box->document()->isRedoAvailable();
+    };
+    TextModel endModel = model;
+    while (endModel.CanUndo()) endModel.Undo();
+    while (canUndo()) {
+        Key(box, Qt::Key_Z, Qt::ControlModifier);
+        settle();
+    }
+    QCOMPARE(boxText(), endModel.Text());
+    if (!segmented) QCOMPARE(boxText(), start);
+    while (endModel.CanRedo()) endModel.Redo();
+    while (canRedo()) {
+        Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        settle();
+    }
+    QCOMPARE(boxText(), endModel.Text());
 }
 
 QTEST_MAIN(SegmentModelTest)

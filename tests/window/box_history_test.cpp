@@ -1,0 +1,140 @@
+// The snapshots of a box's whole-text edits: how they are held, the order in
+// which the budget drops them, and what undo and redo give back.
+#include <QList>
+#include <QString>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "box_history.h"
+#include "box_text.h"
+#include "line_segments.h"
+
+class BoxHistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void snapshotKeepsEveryUnit_data();
+    void snapshotKeepsEveryUnit();
+    void budgetDropsTheOldestFirst_data();
+    void budgetDropsTheOldestFirst();
+    void undoAndRedoSwapTexts();
+    void newStepEndsRedo();
+};
+
+namespace {
+
+// The snapshot of a box given `text`.
+TextSnapshot SnapshotOf(const QString& text) {
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    InsertBoxText(cursor, text);
+    return TextSnapshot::OfDocument(document);
+}
+
+// A one-byte snapshot of `bytes` units, its text naming its place.
+TextSnapshot Step(int index, qsizetype bytes) {
+    QString text = QStringLiteral("step %1 ").arg(index);
+    text.append(QString(bytes - text.size(), QLatin1Char('.')));
+    return SnapshotOf(text);
+}
+
+}  // namespace
+
+void BoxHistoryTest::snapshotKeepsEveryUnit_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("compact");
+    const QString longLine(2 * kLongestParagraph + 7, QLatin1Char('x'));
+    QTest::newRow("empty") << QString() << QString() << true;
+    QTest::newRow("escaped lines") << QStringLiteral("%u4E2D%20\n\\x41\n") << QStringLiteral("%u4E2D%20\n\\x41\n")
+                                   << true;
+    QTest::newRow("every unit below U+0100") << Units({0x0000, 0x007F, 0x0080, 0x00A0, 0x00FF})
+                                             << Units({0x0000, 0x007F, 0x0080, 0x00A0, 0x00FF}) << true;
+    QTest::newRow("U+0100") << Units({u'a', 0x0100}) << Units({u'a', 0x0100}) << false;
+    QTest::newRow("line breaks the box reads as LF") << Units({u'a', 0x2029, u'b', u'\r', u'\n', u'c', u'\r'})
+                                                     << QStringLiteral("a\nb\nc\n") << true;
+    QTest::newRow("Chinese after a line of bytes") << QStringLiteral("ab\n中文\nb") << QStringLiteral("ab\n中文\nb")
+                                                   << false;
+    QTest::newRow("lone surrogates") << Units({0xD800, u'x', 0xDC00, u'\n', 0xDBFF})
+                                     << Units({0xD800, u'x', 0xDC00, u'\n', 0xDBFF}) << false;
+    QTest::newRow("pair, U+2028 and noncharacter")
+        << Units({0xD83D, 0xDE00, 0x2028, 0xFFFF}) << Units({0xD83D, 0xDE00, 0x2028, 0xFFFF}) << false;
+    // Held in segments, which the snapshot joins again.
+    QTest::newRow("long lines") << longLine + u'\n' + longLine << longLine + u'\n' + longLine << true;
+    QTest::newRow("long line turning Chinese") << longLine + QStringLiteral("中") + longLine
+                                               << longLine + QStringLiteral("中") + longLine << false;
+}
+
+// A box's text comes back unit for unit, in one byte a unit exactly when
+// every unit fits.
+void BoxHistoryTest::snapshotKeepsEveryUnit() {
+    QFETCH(QString, given);
+    QFETCH(QString, text);
+    QFETCH(bool, compact);
+    const TextSnapshot snapshot = SnapshotOf(given);
+    QCOMPARE(snapshot.Text(), text);
+    QCOMPARE(snapshot.IsCompact(), compact);
+    QCOMPARE(snapshot.Bytes(), compact ? text.size() : 2 * text.size());
+}
+
+void BoxHistoryTest::budgetDropsTheOldestFirst_data() {
+    QTest::addColumn<QList<qsizetype>>("sizes");
+    QTest::addColumn<int>("undoable");
+    QTest::newRow("within the budget") << QList<qsizetype>{10, 10, 10} << 3;
+    QTest::newRow("exactly the budget") << QList<qsizetype>{50, 50} << 2;
+    QTest::newRow("one byte over") << QList<qsizetype>{50, 51} << 1;
+    QTest::newRow("older steps go first") << QList<qsizetype>{50, 10, 50, 10} << 3;
+    QTest::newRow("the latest larger than the budget") << QList<qsizetype>{10, 10, 200} << 1;
+    QTest::newRow("a large old step goes, small later ones stay") << QList<qsizetype>{90, 10, 10} << 2;
+}
+
+// With a budget of 100 bytes: the latest step is always undoable, and undo
+// gives the steps back newest first, down to the oldest one kept.
+void BoxHistoryTest::budgetDropsTheOldestFirst() {
+    QFETCH(QList<qsizetype>, sizes);
+    QFETCH(int, undoable);
+    SnapshotStack stack(100);
+    for (qsizetype i = 0; i < sizes.size(); ++i) stack.Record(Step(static_cast<int>(i), sizes[i]));
+    QCOMPARE(stack.UndoSteps(), undoable);
+    QVERIFY(stack.HeldBytes() <= 100 || undoable == 1);
+    for (qsizetype i = sizes.size() - 1; i >= sizes.size() - undoable; --i) {
+        QVERIFY(stack.CanUndo());
+        QCOMPARE(stack.Undo(TextSnapshot()).Text(), Step(static_cast<int>(i), sizes[i]).Text());
+    }
+    QVERIFY(!stack.CanUndo());
+}
+
+// Undo keeps the text it replaces for redo, and redo for undo.
+void BoxHistoryTest::undoAndRedoSwapTexts() {
+    SnapshotStack stack;
+    stack.Record(SnapshotOf(QStringLiteral("first")));
+    stack.Record(SnapshotOf(QStringLiteral("second")));
+    QVERIFY(!stack.CanRedo());
+    QCOMPARE(stack.Undo(SnapshotOf(QStringLiteral("third"))).Text(), QStringLiteral("second"));
+    QCOMPARE(stack.Undo(SnapshotOf(QStringLiteral("second"))).Text(), QStringLiteral("first"));
+    QVERIFY(!stack.CanUndo());
+    QCOMPARE(stack.RedoSteps(), 2);
+    QCOMPARE(stack.Redo(SnapshotOf(QStringLiteral("first"))).Text(), QStringLiteral("second"));
+    QCOMPARE(stack.Redo(SnapshotOf(QStringLiteral("second"))).Text(), QStringLiteral("third"));
+    QVERIFY(!stack.CanRedo());
+    QCOMPARE(stack.UndoSteps(), 2);
+}
+
+// Redo snapshots count against the budget, and go with a new step.
+void BoxHistoryTest::newStepEndsRedo() {
+    SnapshotStack stack(100);
+    for (int i = 0; i < 3; ++i) stack.Record(Step(i, 30));
+    // 60 bytes of redo and two undo steps of 30 would pass the budget.
+    QCOMPARE(stack.Undo(Step(3, 60)).Text(), Step(2, 30).Text());
+    QCOMPARE(stack.UndoSteps(), 1);
+    QCOMPARE(stack.HeldBytes(), 90);
+    stack.Record(Step(4, 30));
+    QVERIFY(!stack.CanRedo());
+    QCOMPARE(stack.UndoSteps(), 2);
+    QCOMPARE(stack.Undo(Step(5, 30)).Text(), Step(4, 30).Text());
+    QCOMPARE(stack.Undo(Step(4, 30)).Text(), Step(1, 30).Text());
+}
+
+QTEST_MAIN(BoxHistoryTest)
+#include "box_history_test.moc"
