@@ -47,6 +47,7 @@
 #include "box_text.h"
 #include "conversion/conversion.h"
 #include "busy_feedback.h"
+#include "long_box_edit.h"
 #include "selection_copy.h"
 #include "text_replacement.h"
 
@@ -153,6 +154,10 @@ private slots:
     void removalInPiecesKeepsTheText();
     void droppedLargeFileGoesInAsALongEdit_data();
     void droppedLargeFileGoesInAsALongEdit();
+    void textFromElsewhereIsFetchedBehindTheBusyCursor();
+    void longEditShowsTheBusyCursorFromItsFirstPiece_data();
+    void longEditShowsTheBusyCursorFromItsFirstPiece();
+    void largeOldTextStaysUntilTheLastPiece();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
@@ -235,6 +240,8 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     QVERIFY(waitUntilIdle());
     const QString after = RawBoxText(target);
     QVERIFY(after != before);
+    // As after setPlainText(), however the result went in.
+    QCOMPARE(target->textCursor().position(), 0);
 
     if (undoBy == UndoBy::CtrlZ) {
         QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
@@ -791,6 +798,8 @@ void LongWorkTest::copyInPiecesMatchesTheWholeCopy() {
     QCOMPARE(QGuiApplication::clipboard()->text(), SelectedBoxText(selection));
     QVERIFY(!box->isReadOnly());
     QVERIFY(!box->IsBusy());
+    // Nothing of the copy stays with the box.
+    QTRY_VERIFY(box->findChildren<SelectionCopy*>().isEmpty());
 }
 
 // Cancel in the dialog of a long copy leaves the clipboard as it was and the
@@ -946,6 +955,96 @@ void LongWorkTest::droppedLargeFileGoesInAsALongEdit() {
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), kTrickyText);
+}
+
+namespace {
+
+// Text that another program holds: it comes when read, which over a display
+// connection takes a while for a large text. Records whether the busy cursor
+// showed then.
+class FetchedText : public QMimeData {
+public:
+    mutable std::optional<Qt::CursorShape> cursorWhenRead;
+
+    bool hasFormat(const QString& type) const override { return type == QStringLiteral("text/plain"); }
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (type != QStringLiteral("text/plain")) return QVariant();
+        if (!cursorWhenRead) {
+            const QCursor* shown = QApplication::overrideCursor();
+            cursorWhenRead = shown != nullptr ? shown->shape() : Qt::ArrowCursor;
+        }
+        return QStringLiteral("中文 from elsewhere");
+    }
+};
+
+}  // namespace
+
+// A paste shows the busy cursor while the text comes, since its size is known
+// only once it is there.
+void LongWorkTest::textFromElsewhereIsFetchedBehindTheBusyCursor() {
+    TTextBox* box = form_->Memo1;
+    box->clear();
+    auto* data = new FetchedText;
+    QGuiApplication::clipboard()->setMimeData(data);  // which owns it
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(data->cursorWhenRead.has_value());
+    QCOMPARE(*data->cursorWhenRead, Qt::BusyCursor);
+    QCOMPARE(RawBoxText(box), QStringLiteral("中文 from elsewhere"));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void LongWorkTest::longEditShowsTheBusyCursorFromItsFirstPiece_data() {
+    QTest::addColumn<qsizetype>("units");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("at the threshold") << LongBoxEdit::kFeedbackUnits << true;
+    QTest::newRow("one unit less") << LongBoxEdit::kFeedbackUnits - 1 << false;
+}
+
+// An edit large enough to take a turn's time shows the busy cursor before its
+// first piece goes in; a smaller one is done at once and changes no cursor.
+void LongWorkTest::longEditShowsTheBusyCursorFromItsFirstPiece() {
+    QFETCH(qsizetype, units);
+    QFETCH(bool, busy);
+    TTextBox* box = form_->Memo1;
+    box->clear();
+    const QString text = RepeatedLines(QString(99, u'x'), static_cast<int>(units / 100)) + QString(units % 100, u'y');
+    QCOMPARE(text.size(), units);
+    std::optional<bool> busyAtFirstPiece;
+    const QMetaObject::Connection watching = connect(box->document(), &QTextDocument::contentsChange, box, [&] {
+        if (!busyAtFirstPiece) busyAtFirstPiece = QApplication::overrideCursor() != nullptr;
+    });
+    auto* edit = new LongBoxEdit(*box, box->textCursor(), text, QStringLiteral("正在粘贴…"));
+    edit->Start();
+    const bool idle = waitUntilIdle();
+    disconnect(watching);
+    QVERIFY(idle);
+    QVERIFY(busyAtFirstPiece.has_value());
+    QCOMPARE(*busyAtFirstPiece, busy);
+    QCOMPARE(RawBoxText(box), text);
+    // Nothing of the edit stays with the box.
+    QTRY_VERIFY(box->findChildren<LongBoxEdit*>().isEmpty());
+}
+
+// Old text larger than the replacement removes first stays in the document,
+// after what is written, until the last piece: Cancel then has only the new
+// text to take out.
+void LongWorkTest::largeOldTextStaysUntilTheLastPiece() {
+    QTextDocument document(QStringLiteral("old\ntext"));
+    QTextCursor range(&document);
+    range.select(QTextCursor::Document);
+    // A piece a unit: many turns' work.
+    const QString text(200000, u'x');
+    TextReplacement replacement(range, text, 1, 0);
+    replacement.Start();
+    QVERIFY(!replacement.IsFinished());
+    const QString during = BoxRawText(document);
+    QVERIFY2(during.startsWith(u'x') && during.endsWith(QStringLiteral("old\u2029text")), qPrintable(during.right(20)));
+    QVERIFY(QTest::qWaitFor([&] { return replacement.IsFinished(); }, 60000));
+    QCOMPARE(BoxRawText(document), text);
 }
 
 int main(int argc, char* argv[]) {

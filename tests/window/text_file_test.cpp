@@ -43,6 +43,9 @@ void TextFileTest::readsAcrossChunks_data() {
         << QByteArray("\xEF\xBB\xBF") + As(kChunk) << QString::fromLatin1(As(kChunk));
     QTest::newRow("U+FEFF at the second chunk's start kept")
         << As(kChunk) + "\xEF\xBB\xBF" + "b" << QString::fromLatin1(As(kChunk)) + QChar(0xFEFF) + "b";
+    QTest::newRow("ends in a two-byte sequence") << QByteArray("caf\xC3\xA9") << QStringLiteral("caf\u00E9");
+    QTest::newRow("ends in a three-byte sequence") << QByteArray("a\xE4\xB8\xAD") << QStringLiteral("a\u4E2D");
+    QTest::newRow("ends in a four-byte sequence") << QByteArray("a\xF0\x9F\x98\x80") << QString::fromUtf8("a\xF0\x9F\x98\x80");
     QTest::newRow("exactly one chunk") << As(kChunk) << QString::fromLatin1(As(kChunk));
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("");
     QTest::newRow("sequence cut off at the end of the second chunk") << As(kChunk) + "\xE4\xB8" << QString();
