@@ -139,6 +139,7 @@ private slots:
     void pieceBoundariesKeepTheText();
     void replacementOverSeveralTurnsFinishesOnce();
     void cancelTakesBackOnlyTheReplacement();
+    void cancelDuringUndoKeepsTheBox();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
     void closingDuringLongWork_data();
@@ -254,6 +255,8 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     }
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), before);
+    // The edit was the box's only step.
+    QVERIFY(!BoxHistory::Of(*target).CanUndo());
 
     // Redo brings the whole result back, and undo the earlier text again.
     QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
@@ -369,6 +372,40 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
     QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!target->isReadOnly());
+}
+
+// Cancel while an undo puts a large text back leaves the box, and what undo
+// and redo can do, as they were.
+void LongWorkTest::cancelDuringUndoKeepsTheBox() {
+    form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("中文abc"), 200000));
+    const QString text = RawBoxText(form_->Memo1);
+    form_->Memo1DblClick();
+    QCOMPARE(RawBoxText(form_->Memo1), QString());
+
+    QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(form_->IsBusy());
+    QVERIFY(form_->Memo1->isReadOnly());
+    auto* dialog = form_->findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    auto* cancel = dialog->findChild<QPushButton*>();
+    bool canceled = false;
+    connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [&] {
+        if (canceled) return;
+        canceled = true;
+        cancel->click();
+    });
+    QVERIFY(waitUntilIdle());
+    QVERIFY(canceled);
+    QCOMPARE(RawBoxText(form_->Memo1), QString());
+    QVERIFY(!form_->Memo1->isReadOnly());
+    QVERIFY(BoxHistory::Of(*form_->Memo1).CanUndo());
+    QVERIFY(!BoxHistory::Of(*form_->Memo1).CanRedo());
+
+    // The next undo goes through.
+    QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(form_->Memo1), text);
+    QVERIFY(!BoxHistory::Of(*form_->Memo1).CanUndo());
 }
 
 void LongWorkTest::clicksDuringRunStartNothing_data() {
