@@ -241,8 +241,10 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     QVERIFY(waitUntilIdle());
     const QString after = RawBoxText(target);
     QVERIFY(after != before);
-    // As after setPlainText(), however the result went in.
-    QCOMPARE(target->textCursor().position(), 0);
+    // A result goes in as after setPlainText(), however it went in; a paste
+    // leaves the cursor after the pasted text.
+    const bool pasted = edit == Edit::PasteOverAllOfMemo1 || edit == Edit::PasteAfterTwoUnits;
+    QCOMPARE(target->textCursor().position() == 0, !pasted);
 
     if (undoBy == UndoBy::CtrlZ) {
         QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
@@ -380,6 +382,9 @@ void LongWorkTest::cancelDuringUndoKeepsTheBox() {
     form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("中文abc"), 200000));
     const QString text = RawBoxText(form_->Memo1);
     form_->Memo1DblClick();
+    QVERIFY(waitUntilIdle());
+    // The clear's own dialog goes with its deferred deletion.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(RawBoxText(form_->Memo1), QString());
 
     QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
