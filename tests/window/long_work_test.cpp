@@ -229,6 +229,7 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
         auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
         QVERIFY(undo);
         QVERIFY(undo->isEnabled());
+        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("edit-redo"))->isEnabled());
         undo->trigger();
     }
     QVERIFY(waitUntilIdle());
