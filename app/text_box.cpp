@@ -272,10 +272,7 @@ void TTextBox::removeSelection(bool copyFirst) {
     // the document's buffer when it is the whole text.
     const qsizetype removed = cursor.selectionEnd() - cursor.selectionStart();
     const bool large = removed > kInlinePasteUnits;
-    if (large) {
-        BeginWholeTextStep(*this, removed);
-        cursor = textCursor();
-    }
+    if (large) BeginWholeTextStep(*this, removed);
     RemoveSelectedBoxText(cursor);
     if (large) EndWholeTextStep(*this, true);
     setTextCursor(cursor);

@@ -109,7 +109,7 @@ protected:
 enum class Edit { DoubleClickMemo1, Encode, Decode, PasteOverAllOfMemo1, PasteAfterTwoUnits, DeleteAllOfMemo1 };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
-enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear };
+enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold };
 
 }  // namespace
 
@@ -253,6 +253,7 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
         auto* undo = menu->findChild<QAction*>(QStringLiteral("edit-undo"));
         QVERIFY(undo);
         QVERIFY(undo->isEnabled());
+        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("edit-redo"))->isEnabled());
         undo->trigger();
     }
     QVERIFY(waitUntilIdle());
@@ -730,6 +731,7 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
         const char* size = large ? "large" : "small";
         QTest::addRow("Ctrl+C, %s", size) << Wait::Copy << large;
         if (large) QTest::addRow("Ctrl+C, at the threshold") << Wait::CopyAtThreshold << true;
+        if (large) QTest::addRow("Ctrl+Z of typing, at the threshold") << Wait::UndoOfTypingAtThreshold << true;
         QTest::addRow("double-click clear, %s", size) << Wait::Clear << large;
         QTest::addRow("its Ctrl+Z, %s", size) << Wait::UndoOfClear << large;
         QTest::addRow("its Ctrl+Y, %s", size) << Wait::RedoOfClear << large;
@@ -749,8 +751,19 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
                          : QStringLiteral("中文abc\n");
     // Lines of 1023 units and a line break: exactly the threshold.
     if (wait == Wait::CopyAtThreshold) text = RepeatedLines(QString(1023, QChar(0x4E2D)), BusyCursor::kUnits / 1024);
+    // With the x typed at its end, the box then counts exactly the threshold
+    // (its last paragraph's end included).
+    if (wait == Wait::UndoOfTypingAtThreshold) {
+        text = RepeatedLines(QString(1023, QChar(0x4E2D)), BusyCursor::kUnits / 1024);
+        text.chop(2);
+    }
     box->setPlainText(text);
     if (wait == Wait::UndoOfClear || wait == Wait::RedoOfClear) form_->Memo1DblClick();
+    if (wait == Wait::UndoOfTypingAtThreshold) {
+        box->moveCursor(QTextCursor::End);
+        QTest::keyClick(box, Qt::Key_X);
+        QCOMPARE(qsizetype{box->document()->characterCount()}, BusyCursor::kUnits);
+    }
     if (wait == Wait::RedoOfClear) {
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(waitUntilIdle());
@@ -771,7 +784,8 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
             QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
             break;
         case Wait::Clear: QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 5)); break;
-        case Wait::UndoOfClear: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
+        case Wait::UndoOfClear:
+        case Wait::UndoOfTypingAtThreshold: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
         case Wait::RedoOfClear: QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier); break;
     }
     // Whatever goes on over later turns has ended.
