@@ -393,6 +393,7 @@ void LongWorkTest::cancelDuringUndoKeepsTheBox() {
     QVERIFY(form_->Memo1->isReadOnly());
     auto* dialog = form_->findChild<QProgressDialog*>();
     QVERIFY(dialog);
+    QCOMPARE(dialog->labelText(), QStringLiteral("正在撤销…"));
     auto* cancel = dialog->findChild<QPushButton*>();
     bool canceled = false;
     connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [&] {
