@@ -13,6 +13,7 @@
 
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "literal_marks.h"
 #include "long_box_edit.h"
 #include "memory_release.h"
 
@@ -131,7 +132,12 @@ void BoxHistory::BeginStep(qsizetype replacedUnits) {
     // Frees the document's buffer, with every unit the old text and its
     // history had put there. A partial edit keeps the toolkit's steps until
     // it has ended, so that a Cancel leaves them undoable.
-    if (pending_->emptiedFirst) document.clear();
+    if (pending_->emptiedFirst) {
+        // The marks' selections are cursors into the old text: they go
+        // before it does.
+        LiteralMarks::Of(box_).Clear();
+        document.clear();
+    }
 }
 
 void BoxHistory::EndStep() {

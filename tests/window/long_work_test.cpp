@@ -140,6 +140,7 @@ private slots:
     void replacementOverSeveralTurnsFinishesOnce();
     void cancelTakesBackOnlyTheReplacement();
     void cancelDuringUndoKeepsTheBox();
+    void clearAndUndoOfMarkedLines();
     void conversionErrorShownInErrorBox_data();
     void conversionErrorShownInErrorBox();
     void closingDuringLongWork_data();
@@ -375,6 +376,23 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
     QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!target->isReadOnly());
+}
+
+// Lines marked as not converted, then the box emptied and its text put back:
+// the marks go before the document is emptied.
+void LongWorkTest::clearAndUndoOfMarkedLines() {
+    QString text;
+    for (int i = 0; i < 20000; ++i) text += QStringLiteral("行 %1 \"q\"\n").arg(i);
+    form_->Memo1->setPlainText(text);
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(waitUntilIdle());
+    form_->Memo1DblClick();
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(form_->Memo1), QString());
+    QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(form_->Memo1), text);
+    form_->Memo1->viewport()->repaint();
 }
 
 // Cancel while an undo puts a large text back leaves the box, and what undo
