@@ -1,7 +1,9 @@
 // A growable byte buffer that the UTF-8 conversions append to. Its new room
-// is not cleared, since the conversions write every byte they keep, and it
-// grows with realloc, which moves a large block's pages rather than copying
-// them: a line of hundreds of megabytes held here is in memory once.
+// is not cleared, since the conversions write every byte they keep. A small
+// buffer grows with realloc; a large one (a long line's) is mapped from the
+// system on its own and grows by remapping, which moves its pages rather
+// than copying them, so a line of hundreds of megabytes held here is in
+// memory once.
 #pragma once
 
 #include <cstddef>
@@ -12,19 +14,31 @@
 #include <utility>
 
 namespace conversion {
+namespace detail {
+
+// Moves a buffer of `capacity` bytes (`size` of them used) that has reached
+// the size of a mapping of its own into one of `newCapacity` bytes, or
+// grows the mapping it is in; false where the system has no such mappings
+// or the buffer is still small, and it is left to realloc.
+bool GrowMapped(char*& bytes, std::size_t size, std::size_t& capacity, bool& mapped, std::size_t newCapacity);
+void Unmap(char* bytes, std::size_t capacity);
+
+}  // namespace detail
 
 class ByteOutput {
 public:
     ByteOutput() = default;
-    ~ByteOutput() { std::free(bytes_); }
+    ~ByteOutput() { Free(); }
     ByteOutput(ByteOutput&& other) noexcept
         : bytes_(std::exchange(other.bytes_, nullptr)),
           size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+          capacity_(std::exchange(other.capacity_, 0)),
+          mapped_(std::exchange(other.mapped_, false)) {}
     ByteOutput& operator=(ByteOutput&& other) noexcept {
         std::swap(bytes_, other.bytes_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
+        std::swap(mapped_, other.mapped_);
         return *this;
     }
     ByteOutput(const ByteOutput&) = delete;
@@ -56,23 +70,35 @@ public:
     }
     // Gives the memory back once a long line is done with it.
     void Release() {
-        std::free(std::exchange(bytes_, nullptr));
+        Free();
+        bytes_ = nullptr;
         size_ = capacity_ = 0;
+        mapped_ = false;
     }
 
 private:
     // At least twofold, so that appending piece by piece stays linear.
     void Grow(std::size_t needed) {
         const std::size_t capacity = needed > 2 * capacity_ ? needed : 2 * capacity_;
+        if (detail::GrowMapped(bytes_, size_, capacity_, mapped_, capacity)) return;
         void* const grown = std::realloc(bytes_, capacity);
         if (grown == nullptr) throw std::bad_alloc();
         bytes_ = static_cast<char*>(grown);
         capacity_ = capacity;
     }
 
+    void Free() {
+        if (mapped_) {
+            detail::Unmap(bytes_, capacity_);
+        } else {
+            std::free(bytes_);
+        }
+    }
+
     char* bytes_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;  // bytes_ is a mapping of its own, not malloc's
 };
 
 }  // namespace conversion

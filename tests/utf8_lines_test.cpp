@@ -486,4 +486,37 @@ TEST(Utf8LongLineTest, ResetStartsAFreshLine) {
     EXPECT_EQ(out.View(), "%u4E2D");
 }
 
+// A buffer that passes a few megabytes moves into a mapping of its own and
+// grows by remapping it: the bytes written before either step are kept,
+// and a moved-from or released buffer is usable again.
+TEST(ByteOutputTest, KeepsItsBytesAsItGrowsLarge) {
+    std::mt19937 random(7);
+    std::string expected;
+    conversion::ByteOutput out;
+    while (expected.size() < (std::size_t{40} << 20)) {
+        std::string piece(std::uniform_int_distribution<std::size_t>(1, 3 << 20)(random), '\0');
+        for (char& c : piece) c = static_cast<char>(random());
+        out.Append(piece);
+        expected += piece;
+    }
+    ASSERT_EQ(out.Size(), expected.size());
+    EXPECT_TRUE(out.View() == expected);
+
+    conversion::ByteOutput moved(std::move(out));
+    EXPECT_TRUE(moved.View() == expected);
+    out.Append("after the move");
+    EXPECT_EQ(out.View(), "after the move");
+    out = std::move(moved);
+    EXPECT_TRUE(out.View() == expected);
+    EXPECT_EQ(moved.View(), "after the move");
+
+    out.Truncate(5);
+    out.Append("xyz");
+    EXPECT_EQ(out.View(), expected.substr(0, 5) + "xyz");
+    out.Release();
+    EXPECT_TRUE(out.Empty());
+    out.Append(expected);
+    EXPECT_TRUE(out.View() == expected);
+}
+
 }  // namespace
