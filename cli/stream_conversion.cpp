@@ -1,14 +1,17 @@
 #include "stream_conversion.h"
 
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "buffer_pool.h"
 #include "chunk_conversion.h"
@@ -21,6 +24,9 @@ namespace {
 
 constexpr std::size_t kSpareOutputs = 16;
 constexpr std::size_t kLargestSpareOutput = 8;
+// A long line's parts converted at once: a few per thread, so that a slow
+// one holds up little.
+constexpr std::size_t kLongLinePartsPerThread = 4;
 
 // A chunk of lines converted, or a piece of a long line, which the writer
 // converts in order.
@@ -34,13 +40,14 @@ struct ConvertedInput {
 class ChunkWriter {
 public:
     ChunkWriter(const ChunkReader& reader, int fd, const std::string& outputName, const StreamSettings& settings,
-                StreamOutcome& outcome)
+                int threads, StreamOutcome& outcome)
         : reader_(reader),
           fd_(fd),
           outputName_(outputName),
           outcome_(outcome),
           longLine_(OperationOf(settings.direction, settings.mode)),
-          partBytes_(settings.chunkBytes) {}
+          partBytes_(settings.chunkBytes),
+          parts_(kLongLinePartsPerThread * static_cast<std::size_t>(threads)) {}
 
     // False once the run has failed; later chunks are then dropped.
     bool Write(const ConvertedInput& converted) {
@@ -79,18 +86,32 @@ private:
         if (!piece.lineEnds) return true;
         if (const auto failure = longLine_.Finish(piece.endsInLf)) return FailLongLine(*failure);
         if (const auto& error = longLine_.LiteralErrorFound()) NameInvalidLiteral(0, &*error);
-        conversion::ByteOutput part;
-        for (bool more = true; more;) {
-            part.Clear();
-            more = longLine_.WriteNext(part, partBytes_);
-            if (!Write(part.View())) return false;
-        }
+        if (!WriteLongLineParts()) return false;
         lastEnd_ = !piece.endsInLf ? LineEnd::None : lastPieceByte_ == '\r' ? LineEnd::CrLf : LineEnd::Lf;
         if (lastEnd_ != LineEnd::None) lastLineBreak_ = *lastEnd_;
         longLine_.Reset();
         lastPieceByte_ = 0;
         ++linesBefore_;
         return true;
+    }
+
+    // The long line's result, converted a few parts at a time on all
+    // threads and written in order.
+    bool WriteLongLineParts() {
+        const std::vector<std::size_t> ends = longLine_.PartEnds(partBytes_);
+        for (std::size_t first = 0; first < ends.size(); first += parts_.size()) {
+            const std::size_t count = std::min(parts_.size(), ends.size() - first);
+            tbb::parallel_for(std::size_t{0}, count, [&](std::size_t k) {
+                parts_[k].Clear();
+                const std::size_t part = first + k;
+                longLine_.WritePart(part == 0 ? 0 : ends[part - 1], ends[part], parts_[k]);
+            });
+            for (std::size_t k = 0; k < count; ++k)
+                if (!Write(parts_[k].View())) return false;
+        }
+        parts_[0].Clear();
+        longLine_.WriteLineEnd(parts_[0]);
+        return Write(parts_[0].View());
     }
 
     bool FailLongLine(const conversion::Utf8Failure& failure) {
@@ -138,6 +159,7 @@ private:
     conversion::Utf8LongLine longLine_;
     char lastPieceByte_ = 0;  // the long line's last byte so far: a CR may be its end's
     std::size_t partBytes_;
+    std::vector<conversion::ByteOutput> parts_;  // a batch of a long line's converted parts
     bool failed_ = false;
 };
 
@@ -146,11 +168,11 @@ private:
 StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputFd, const std::string& outputName,
                              const StreamSettings& settings) {
     StreamOutcome outcome;
+    const int threads = settings.threads > 0 ? settings.threads : tbb::info::default_concurrency();
     ChunkReader reader(inputs, settings.chunkBytes);
-    ChunkWriter writer(reader, outputFd, outputName, settings, outcome);
+    ChunkWriter writer(reader, outputFd, outputName, settings, threads, outcome);
     std::atomic<bool> stopping = false;
     const conversion::Operation operation = OperationOf(settings.direction, settings.mode);
-    const int threads = settings.threads > 0 ? settings.threads : tbb::info::default_concurrency();
     // The chunks' result buffers, used again by later chunks. A result is
     // at most a few times its chunk; a long line's parts are written from
     // a buffer of their own.

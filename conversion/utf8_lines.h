@@ -82,6 +82,15 @@ public:
     // `out`, and after the last of them the line's end. Returns whether
     // anything is left to write.
     bool WriteNext(ByteOutput& out, std::size_t inputBytes);
+    // Or the finished line's result in parts that convert on their own, so
+    // that several threads may write them at once: PartEnds gives where the
+    // parts end in the value, about `inputBytes` apart and the last at its
+    // end; WritePart appends the result of one part, from the end of the
+    // part before it (0 for the first) to its own; WriteLineEnd appends the
+    // line's end, after the last part.
+    std::vector<std::size_t> PartEnds(std::size_t inputBytes) const;
+    void WritePart(std::size_t from, std::size_t until, ByteOutput& out) const;
+    void WriteLineEnd(ByteOutput& out) const;
     // Bytes of the line held so far.
     std::size_t HeldBytes() const { return bytes_.Size(); }
     // Ready for the next line, with the memory given back.
@@ -91,6 +100,10 @@ private:
     // Validates the bytes from validated_ on, up to a sequence that the next
     // piece may complete (or to the end, once `atEnd`).
     std::optional<Utf8Failure> Validate(bool atEnd);
+    // Appends the result of the value's bytes from `from` to `until`, or a
+    // little past them to the end of a sequence or group; returns where it
+    // stopped.
+    std::size_t WriteValue(std::size_t from, std::size_t until, ByteOutput& out) const;
 
     Operation operation_;
     ByteOutput bytes_;            // the line; after Finish, the literal's value

@@ -78,30 +78,74 @@ std::optional<Utf8Failure> Utf8LongLine::Finish(bool endsInLf) {
     return std::nullopt;
 }
 
+namespace {
+
+// Room for the result of `inputBytes` bytes of a value: a sequence or a
+// surrogate pair's two groups may run past them.
+std::size_t RoomFor(std::size_t inputBytes) {
+    return 3 * (inputBytes + 3 * kLongestSequence) + detail::kEscapeStoreSlack;
+}
+
+// Whether a part may start at `byte` and convert apart from the bytes
+// before it. escape() takes one character at a time: any byte that starts
+// one will do. unescape() reads groups ("%XX", "%uXXXX", and a value's
+// surrogate forms, which start with ED) and pairs them: a byte that can be
+// in no group, and starts a character, ends any group or pair before it.
+bool StartsAPart(unsigned char byte, Operation operation) {
+    if (operation != Operation::Decode) return (byte & 0xC0) != 0x80;
+    if (byte >= 0x80) return byte >= 0xC0 && byte != 0xED;
+    const bool hexDigit = (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'f');
+    return !hexDigit && byte != '%' && byte != 'u';
+}
+
+}  // namespace
+
+std::size_t Utf8LongLine::WriteValue(std::size_t from, std::size_t until, ByteOutput& out) const {
+    const std::string_view value = bytes_.View();
+    char* const o = out.Extend(RoomFor(until - from));
+    const detail::WriteResult part =
+        operation_ == Operation::Decode
+            ? detail::UnescapeValueUtf8(value, from, until, o)
+            : detail::EscapeValueUtf8(value, from, until,
+                                      operation_ == Operation::EncodeBackslash ? EscapeMode::Backslash
+                                                                               : EscapeMode::Percent,
+                                      o);
+    out.Commit(part.out);
+    return part.read;
+}
+
 bool Utf8LongLine::WriteNext(ByteOutput& out, std::size_t inputBytes) {
     if (endWritten_) return false;
     const std::string_view value = bytes_.View();
     if (written_ < value.size()) {
         inputBytes = std::max<std::size_t>(inputBytes, 1);
-        // A sequence or a surrogate pair's two groups may run past the part.
-        const std::size_t room = 3 * (inputBytes + 3 * kLongestSequence) + detail::kEscapeStoreSlack;
-        char* const o = out.Extend(room);
-        const std::size_t until = written_ + std::min(inputBytes, value.size() - written_);
-        const detail::WriteResult part =
-            operation_ == Operation::Decode
-                ? detail::UnescapeValueUtf8(value, written_, until, o)
-                : detail::EscapeValueUtf8(value, written_, until,
-                                          operation_ == Operation::EncodeBackslash ? EscapeMode::Backslash
-                                                                                   : EscapeMode::Percent,
-                                          o);
-        out.Commit(part.out);
-        written_ = part.read;
+        written_ = WriteValue(written_, written_ + std::min(inputBytes, value.size() - written_), out);
         if (written_ < value.size()) return true;
     }
-    if (endsInCrLf_) out.Append("\r");
-    if (endsInLf_) out.Append("\n");
+    WriteLineEnd(out);
     endWritten_ = true;
     return false;
+}
+
+std::vector<std::size_t> Utf8LongLine::PartEnds(std::size_t inputBytes) const {
+    const std::string_view value = bytes_.View();
+    inputBytes = std::max<std::size_t>(inputBytes, 1);
+    std::vector<std::size_t> ends;
+    for (std::size_t end = 0; end < value.size();) {
+        end = std::min(end + inputBytes, value.size());
+        while (end < value.size() && !StartsAPart(static_cast<unsigned char>(value[end]), operation_)) ++end;
+        ends.push_back(end);
+    }
+    return ends;
+}
+
+void Utf8LongLine::WritePart(std::size_t from, std::size_t until, ByteOutput& out) const {
+    WriteValue(from, until, out);
+}
+
+void Utf8LongLine::WriteLineEnd(ByteOutput& out) const {
+    if (endsInCrLf_) out.Append("\r");
+    if (endsInLf_) out.Append("\n");
 }
 
 void Utf8LongLine::Reset() {

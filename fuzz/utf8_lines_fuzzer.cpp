@@ -122,6 +122,19 @@ void CheckInPieces(const std::vector<Line>& lines, const std::vector<Expected>& 
             at += piece;
         }
         if (!failure) failure = converter.Finish(!line.end.empty());
+        // The result in the parts that threads convert apart, then part
+        // after part.
+        conversion::ByteOutput inParts;
+        if (!failure) {
+            std::size_t from = 0;
+            for (const std::size_t until : converter.PartEnds(1 + random() % 17)) {
+                converter.WritePart(from, until, inParts);
+                from = until;
+            }
+            converter.WriteLineEnd(inParts);
+        }
+        CheckLine("in parts", operation, line, expected[i], failure, inParts.View(),
+                  failure ? std::nullopt : converter.LiteralErrorFound());
         conversion::ByteOutput out;
         if (!failure)
             while (converter.WriteNext(out, 1 + random() % 17)) {

@@ -125,7 +125,8 @@ void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vect
 
 // Gives each line to a Utf8LongLine in random pieces (cutting inside
 // sequences, and between the CR and LF of a line end) and takes its result
-// in random parts.
+// in random parts, both those it cuts to convert apart and those it writes
+// one after another.
 void ExpectInPiecesSameAsUtf16(const std::vector<SplitLine>& split, Operation operation, unsigned seed,
                                int& mismatches) {
     std::mt19937 random(seed);
@@ -157,6 +158,17 @@ void ExpectInPiecesSameAsUtf16(const std::vector<SplitLine>& split, Operation op
             mismatch(expected.invalidLiteral ? "not named as no valid literal body" : "named as no valid literal body");
         if (converter.LiteralErrorFound() != expected.literalError)
             mismatch(Describe(converter.LiteralErrorFound()) + ", expected " + Describe(expected.literalError));
+        // In parts that convert on their own, as threads write them; then
+        // part after part.
+        conversion::ByteOutput inParts;
+        std::size_t from = 0;
+        for (const std::size_t until : converter.PartEnds(1 + below(9))) {
+            converter.WritePart(from, until, inParts);
+            from = until;
+        }
+        converter.WriteLineEnd(inParts);
+        if (inParts.View() != expected.result + end)
+            mismatch("in parts got " + Printable(inParts.View()) + ", expected " + Printable(expected.result + end));
         conversion::ByteOutput out;
         for (int parts = 0; converter.WriteNext(out, 1 + below(9)); ++parts) {
             if (parts > 10'000) {
