@@ -498,6 +498,40 @@ TEST(Utf8LongLineTest, ResetStartsAFreshLine) {
     EXPECT_EQ(out.View(), "%u4E2D");
 }
 
+// Parts that threads convert apart are cut where nothing joins across the
+// cut: not inside a character, nor, decoding, inside a group or between the
+// two halves of a surrogate pair, whether groups or a literal's escapes
+// spelled them. Every part size puts a cut target on every byte.
+TEST(Utf8LongLineTest, PartsAreCutWhereNothingJoinsAcrossTheCut) {
+    const std::string kLines[] = {
+        LongLine("\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9" "a", 40),
+        LongLine("%uD83D%uDE00%u4E2D%41%%4%u12", 30),
+        LongLine("\\uD83D\\uDE00\\u{1F600}\\x41%uDBFF\\uDFFF", 20),
+        LongLine("\\uD83D\\uDE00\\uD83D\\uDE01", 20),
+    };
+    for (const std::string& text : kLines) {
+        for (const Operation operation : kOperations) {
+            conversion::ByteOutput whole;
+            ASSERT_EQ(Describe(conversion::ConvertUtf8Lines(text, operation, whole).failure), "none");
+            conversion::Utf8LongLine line(operation);
+            line.Append(text);
+            ASSERT_EQ(Describe(line.Finish(false)), "none");
+            for (std::size_t partBytes = 1; partBytes <= 13; ++partBytes) {
+                SCOPED_TRACE(Printable(text.substr(0, 24)) + ", " + NameOf(operation) + ", parts of " +
+                             std::to_string(partBytes));
+                conversion::ByteOutput parts;
+                std::size_t from = 0;
+                for (const std::size_t until : line.PartEnds(partBytes)) {
+                    ASSERT_GT(until, from);
+                    line.WritePart(from, until, parts);
+                    from = until;
+                }
+                EXPECT_EQ(Printable(parts.View()), Printable(whole.View()));
+            }
+        }
+    }
+}
+
 // A buffer that passes a few megabytes moves into a mapping of its own and
 // grows by remapping it: the bytes written before either step are kept,
 // and a moved-from or released buffer is usable again.
