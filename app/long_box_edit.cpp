@@ -10,6 +10,7 @@
 #include "busy_feedback.h"
 #include "memory_release.h"
 #include "text_replacement.h"
+#include "text_snapshot.h"
 
 LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel, Step step)
     : QObject(&box), box_(box), step_(step), range_(range), text_(std::move(text)),
@@ -44,11 +45,17 @@ void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressD
         feedback_ = std::make_unique<BusyFeedback>(*box_.window(), busyLabel_);
     }
     if (feedback_) connect(feedback_.get(), &BusyFeedback::canceled, this, &LongBoxEdit::Cancel);
-    if (step_ == Step::Recorded && BoxHistory::Of(box_).ReadsLongText()) {
+    if (boxText_) {
+        replace(std::move(*boxText_));
+    } else if (step_ == Step::Recorded && BoxHistory::Of(box_).ReadsLongText()) {
         readFirst();
     } else {
         replace(std::nullopt);
     }
+}
+
+void LongBoxEdit::SetBoxText(TextSnapshot current) {
+    boxText_ = std::make_unique<TextSnapshot>(std::move(current));
 }
 
 void LongBoxEdit::readFirst() {

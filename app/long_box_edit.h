@@ -53,6 +53,11 @@ public:
     // (a conversion), kept on screen, its bar going on from `progressDone`.
     void Start(std::unique_ptr<BusyFeedback> feedback = nullptr, double progressDone = 0);
 
+    // The box's text as it is, read by the caller while the box was
+    // read-only: the history's step takes it instead of reading the box.
+    // Before Start().
+    void SetBoxText(TextSnapshot current);
+
     // As the dialog's Cancel: takes back what was written, and ended(false)
     // follows at once. Does nothing once the edit has ended.
     void Cancel();
@@ -83,6 +88,7 @@ private:
     bool wholeText_;
     QString busyLabel_;
     std::unique_ptr<BoxTextReading> reading_;
+    std::unique_ptr<TextSnapshot> boxText_;
     std::unique_ptr<TextReplacement> replacement_;
     std::unique_ptr<BusyFeedback> feedback_;
     double progressDone_ = 0;
