@@ -87,7 +87,7 @@ TextSnapshot BoxHistory::currentText() const {
 }
 
 bool BoxHistory::ReadsLongText() const {
-    return !written_.IsKnown() && box_.document()->characterCount() - 1 >= BoxTextReading::kPieceUnits;
+    return !written_.IsKnown() && box_.document()->characterCount() - 1 > kReadAtOnceUnits;
 }
 
 void BoxHistory::RememberWrittenText(QString text) {

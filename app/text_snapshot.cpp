@@ -32,11 +32,15 @@ void TextSnapshot::append(QStringView units) {
 }
 
 TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
+    const int end = document.characterCount() - 1;
+    if (end <= kReadAtOnceUnits) {
+        // The document holds no other line break than its paragraphs'.
+        return OfWrittenText(BoxRawText(document));
+    }
     // Read in pieces of a few megabytes: a paragraph at a time cost a
     // microsecond a paragraph.
     constexpr int kPieceUnits = 1 << 20;
     TextSnapshot snapshot;
-    const int end = document.characterCount() - 1;
     for (int from = 0; from < end; from += kPieceUnits) {
         snapshot.AppendDocumentText(document, from, std::min(end, from + kPieceUnits));
     }

@@ -8,14 +8,20 @@
 
 class QTextDocument;
 
+// A box's text up to this many units is read from one copy of the whole,
+// the fastest read (2 ms for the 2.9 million units of 100,000 lines, where
+// pieces took 30 ms); a longer one in pieces, which also lets the event loop
+// run between them (box_text_reading.h).
+inline constexpr qsizetype kReadAtOnceUnits = qsizetype{1} << 22;
+
 // A box's whole text, one byte a unit when every unit is below U+0100 (as in
 // every Encode result), UTF-16 otherwise.
 class TextSnapshot {
 public:
     TextSnapshot() = default;
-    // The box's text, lines ended by LF as the box reads them, read
-    // paragraph by paragraph with the segments of a long line joined again:
-    // no UTF-16 copy of the whole text is made.
+    // The box's text, lines ended by LF as the box reads them, with the
+    // segments of a long line joined again. A text longer than
+    // kReadAtOnceUnits is read in pieces: no UTF-16 copy of it is made.
     static TextSnapshot OfDocument(const QTextDocument& document);
     // What OfDocument() reads after `written` went into an empty box through
     // InsertBoxText(): each line break it takes (CR LF, CR, U+2029, U+FDD0,

@@ -68,6 +68,13 @@ void BoxHistoryTest::snapshotKeepsEveryUnit_data() {
     QTest::newRow("long lines") << longLine + u'\n' + longLine << longLine + u'\n' + longLine << true;
     QTest::newRow("long line turning Chinese") << longLine + QStringLiteral("中") + longLine
                                                << longLine + QStringLiteral("中") + longLine << false;
+    // Read in pieces, which end inside segments and at joins.
+    const QString overAtOnce = QString(kReadAtOnceUnits, QLatin1Char('y')) + QStringLiteral("\r\n\u00E9");
+    QTest::newRow("text read in pieces") << overAtOnce << QString(kReadAtOnceUnits, QLatin1Char('y')) + QStringLiteral("\n\u00E9")
+                                         << true;
+    QTest::newRow("text read in pieces turning Chinese")
+        << overAtOnce + QStringLiteral("中") << QString(kReadAtOnceUnits, QLatin1Char('y')) + QStringLiteral("\n\u00E9中")
+        << false;
 }
 
 // A box's text comes back unit for unit, in one byte a unit exactly when
