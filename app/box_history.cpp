@@ -80,14 +80,14 @@ BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box), written_
 BoxHistory::~BoxHistory() = default;
 
 TextSnapshot BoxHistory::currentText() const {
-    if (written_.IsKnown()) return written_.Snapshot();
+    if (KnowsBoxText()) return written_.Snapshot();
     // Reading a large text takes a while before the restore's own feedback.
     const BusyCursor busy(box_.document()->characterCount() >= BusyCursor::kUnits);
     return TextSnapshot::OfDocument(*box_.document());
 }
 
 bool BoxHistory::ReadsLongText() const {
-    return !written_.IsKnown() && box_.document()->characterCount() - 1 > kReadAtOnceUnits;
+    return !KnowsBoxText() && box_.document()->characterCount() - 1 > kReadAtOnceUnits;
 }
 
 void BoxHistory::RememberWrittenText(QString text) {

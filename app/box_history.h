@@ -74,6 +74,9 @@ public:
     // the caller reads it first in pieces (box_text_reading.h) and hands it
     // to BeginStep(): no edit of the history wrote the box's text as it is.
     bool ReadsLongText() const;
+    // Whether the box holds the text that the last whole-text edit or
+    // restore wrote, unchanged since: the next step need not read it.
+    bool KnowsBoxText() const { return written_.IsKnown(); }
     // Before a whole-text edit that replaces `replacedUnits` units of the box.
     // `current`: the box's text, if the caller has read it.
     void BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> current = std::nullopt);
