@@ -164,15 +164,15 @@ void ConversionRun::markFaults() {
 
 void ConversionRun::Cancel() {
     if (finished_) return;
+    // The reading of the target stops, and gives it back its read-only state.
+    if (targetReading_) targetReading_->Cancel();
     if (edit_) {
         // finish() follows from its ended().
         edit_->Cancel();
     } else if (waitingResult_) {
-        targetReading_->Cancel();
         waitingResult_.reset();
         finish();
     } else {
-        if (targetReading_) targetReading_->Cancel();
         // The worker stops at its next batch; onConverted() then finishes.
         worker_.cancel();
     }

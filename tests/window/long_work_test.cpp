@@ -110,7 +110,7 @@ enum class Edit { DoubleClickMemo1, Encode, Decode, PasteOverAllOfMemo1, PasteAf
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
 enum class Written { Paste, Decode, Encode };
-enum class ReadBefore { DoubleClickClear, PasteOverAll, Encode, UndoAfterTyping };
+enum class ReadBefore { DoubleClickClear, PasteOverAll, Encode, EncodeConverted, UndoAfterTyping };
 enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold };
 
 }  // namespace
@@ -1229,6 +1229,7 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox_data() {
     QTest::newRow("double-click clear") << ReadBefore::DoubleClickClear;
     QTest::newRow("paste over all") << ReadBefore::PasteOverAll;
     QTest::newRow("Encode into the lower box") << ReadBefore::Encode;
+    QTest::newRow("Encode into the lower box, converted") << ReadBefore::EncodeConverted;
     QTest::newRow("Ctrl+Z after typing") << ReadBefore::UndoAfterTyping;
 }
 
@@ -1238,11 +1239,12 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox_data() {
 // again without Cancel reads the text unit for unit.
 void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     QFETCH(ReadBefore, action);
-    TTextBox* box = action == ReadBefore::Encode ? form_->Memo2 : form_->Memo1;
+    const bool encode = action == ReadBefore::Encode || action == ReadBefore::EncodeConverted;
+    TTextBox* box = encode ? form_->Memo2 : form_->Memo1;
     // Short lines, so that reading them takes several turns.
     const QString lines = RepeatedLines(QStringLiteral("中文abc"), kReadAtOnceUnits / 6 + 1);
     box->setPlainText(lines);
-    if (action == ReadBefore::Encode) form_->Memo1->setPlainText(LargeText());
+    if (encode) form_->Memo1->setPlainText(LargeText());
     if (action == ReadBefore::UndoAfterTyping) {
         // A snapshot to undo to, and typing undone before the Ctrl+Z, which
         // redoes it first.
@@ -1265,7 +1267,8 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
         switch (action) {
             case ReadBefore::DoubleClickClear: form_->Memo1DblClick(); break;
             case ReadBefore::PasteOverAll: PasteIntoBox(box, kTrickyText + QString(TTextBox::kInlinePasteUnits, u'p')); break;
-            case ReadBefore::Encode: QTest::mouseClick(form_->Button3, Qt::LeftButton); break;
+            case ReadBefore::Encode:
+            case ReadBefore::EncodeConverted: QTest::mouseClick(form_->Button3, Qt::LeftButton); break;
             case ReadBefore::UndoAfterTyping: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
         }
     };
@@ -1277,25 +1280,48 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     QVERIFY(dialog);
     bool canceled = false;
     bool unchangedAtCancel = false;
-    connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this, [&] {
-        if (canceled) return;
+    const auto cancel = [&] {
         canceled = true;
         unchangedAtCancel = RawBoxText(box) == text;
         dialog->findChild<QPushButton*>()->click();
-    });
+    };
+    auto* bar = dialog->findChild<QProgressBar*>();
+    if (action == ReadBefore::EncodeConverted) {
+        // The converting share of the bar full, the result waits for the
+        // reading of the box it replaces.
+        QVERIFY(QTest::qWaitFor([&] { return bar->value() >= bar->maximum() / 5; }));
+        QTest::qWait(50);
+        cancel();
+    } else {
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            if (!canceled) cancel();
+        });
+    }
     QVERIFY(waitUntilIdle());
     QVERIFY(canceled);
     QVERIFY(unchangedAtCancel);
     QCOMPARE(RawBoxText(box), text);
     QVERIFY(!box->isReadOnly());
+    // Nothing of the step goes on afterwards.
+    QVERIFY(!QTest::qWaitFor([&] { return box->isReadOnly(); }, 1000));
     QCOMPARE(history.Snapshots().UndoSteps(), undoSteps);
     QCOMPARE(history.Snapshots().RedoSteps(), redoSteps);
     // The typing is still the toolkit's step.
     QVERIFY(box->document()->isUndoAvailable());
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The typing undone again, as before the first Ctrl+Z.
+    if (action == ReadBefore::UndoAfterTyping) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     act();
+    // The bar goes on from the reading to the writing, never back.
+    QList<int> progress;
+    auto* secondDialog = form_->findChild<QProgressDialog*>();
+    QVERIFY(secondDialog);
+    connect(secondDialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this,
+            [&](int value) { progress.append(value); });
     QVERIFY(waitUntilIdle());
+    QVERIFY(!progress.isEmpty());
+    QVERIFY2(std::is_sorted(progress.cbegin(), progress.cend()), qPrintable(QString::number(progress.size())));
     QVERIFY(RawBoxText(box) != text);
     if (action == ReadBefore::UndoAfterTyping) {
         // The text read comes back with redo.
