@@ -34,6 +34,11 @@ void BoxTextReading::Cancel() {
 void BoxTextReading::readForOneTurn() {
     QElapsedTimer turn;
     turn.start();
+    if (end_ <= kReadAtOnceUnits) {
+        // A few milliseconds at most.
+        snapshot_ = TextSnapshot::OfDocument(*box_.document());
+        next_ = end_;
+    }
     while (next_ < end_ && turn.elapsed() < kTurnMs) {
         const int pieceEnd = static_cast<int>(std::min<qsizetype>(end_, next_ + pieceUnits_));
         snapshot_.AppendDocumentText(*box_.document(), next_, pieceEnd);

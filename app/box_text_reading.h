@@ -27,7 +27,8 @@ public:
     ~BoxTextReading() override;
 
     // Reads the first turn's pieces now and the others from the event loop;
-    // ended() follows, within Start() when the first turn read everything.
+    // ended() follows, within Start() when the first turn read everything,
+    // as it does a text of up to kReadAtOnceUnits, read at once.
     void Start();
     // Stops; ended(false) follows at once. Does nothing once it has ended.
     void Cancel();

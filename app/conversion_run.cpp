@@ -102,7 +102,7 @@ void ConversionRun::startWorker(const QString& sourceText) {
 }
 
 void ConversionRun::readTarget() {
-    if (!BoxHistory::Of(target_).ReadsLongText()) return;
+    if (BoxHistory::Of(target_).KnowsBoxText()) return;
     // The window's thread waits for the worker anyway.
     targetReading_ = std::make_unique<BoxTextReading>(target_);
     connect(targetReading_.get(), &BoxTextReading::ended, this, &ConversionRun::onTargetRead);
