@@ -1,66 +1,26 @@
 #include "box_history.h"
 
-#include <algorithm>
 #include <numeric>
 #include <utility>
 
-#include <QLatin1StringView>
 #include <QPlainTextEdit>
-#include <QStringEncoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
+#include "box_text_reading.h"
 #include "busy_feedback.h"
-#include "line_segments.h"
 #include "literal_marks.h"
 #include "long_box_edit.h"
 #include "memory_release.h"
 
-void TextSnapshot::reserve(qsizetype units) {
-    latin1_.reserve(units);
-}
+namespace {
 
-void TextSnapshot::append(QStringView units) {
-    if (compact_) {
-        if (QtPrivate::isLatin1(units)) {
-            const qsizetype end = latin1_.size();
-            latin1_.resize(end + units.size());
-            QStringEncoder(QStringConverter::Latin1).appendToBuffer(latin1_.data() + end, units);
-            return;
-        }
-        // From here on two bytes a unit, the text so far included.
-        compact_ = false;
-        utf16_.reserve(latin1_.capacity());
-        utf16_.append(QLatin1StringView(latin1_));
-        latin1_ = QByteArray();
-    }
-    utf16_.append(units);
-}
+// The part of the progress bar for reading the box's text before an undo or
+// redo puts a snapshot in its place: about as long as writing.
+constexpr double kReadingShare = 0.5;
 
-TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
-    // Read in pieces of a few megabytes: a paragraph at a time cost a
-    // microsecond a paragraph.
-    constexpr int kPieceUnits = 1 << 20;
-    TextSnapshot snapshot;
-    const int end = document.characterCount() - 1;
-    snapshot.reserve(end);
-    QTextCursor piece(const_cast<QTextDocument*>(&document));
-    for (int from = 0; from < end; from += kPieceUnits) {
-        piece.setPosition(from);
-        piece.setPosition(std::min(end, from + kPieceUnits), QTextCursor::KeepAnchor);
-        snapshot.append(SelectedBoxText(piece));
-    }
-    return snapshot;
-}
-
-QString TextSnapshot::Text() const {
-    return compact_ ? QString::fromLatin1(latin1_) : utf16_;
-}
-
-qsizetype TextSnapshot::Bytes() const {
-    return compact_ ? latin1_.size() : utf16_.size() * qsizetype{sizeof(QChar)};
-}
+}  // namespace
 
 void SnapshotStack::Record(TextSnapshot before) {
     undo_.push_back(std::move(before));
@@ -105,7 +65,7 @@ BoxHistory& BoxHistory::Of(QPlainTextEdit& box) {
     return *new BoxHistory(box);
 }
 
-BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box) {
+BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box), written_(*box.document()) {
     // Cancel takes a long edit back with the toolkit's undo, which makes a
     // redo available: nothing else undoes while the edit runs.
     connect(box.document(), &QTextDocument::redoAvailable, this, [this](bool available) {
@@ -117,17 +77,28 @@ BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box) {
     });
 }
 
+BoxHistory::~BoxHistory() = default;
+
 TextSnapshot BoxHistory::currentText() const {
+    if (KnowsBoxText()) return written_.Snapshot();
     // Reading a large text takes a while before the restore's own feedback.
     const BusyCursor busy(box_.document()->characterCount() >= BusyCursor::kUnits);
     return TextSnapshot::OfDocument(*box_.document());
 }
 
-void BoxHistory::BeginStep(qsizetype replacedUnits) {
+bool BoxHistory::ReadsLongText() const {
+    return !KnowsBoxText() && box_.document()->characterCount() - 1 > kReadAtOnceUnits;
+}
+
+void BoxHistory::RememberWrittenText(QString text) {
+    written_.Remember(std::move(text));
+}
+
+void BoxHistory::BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> current) {
     QTextDocument& document = *box_.document();
     // Recorded now, so that older steps beyond the budget go before the new
     // text comes in.
-    snapshots_.Record(currentText());
+    snapshots_.Record(current ? std::move(*current) : currentText());
     pending_ = PendingStep{replacedUnits >= document.characterCount() - 1};
     // Frees the document's buffer, with every unit the old text and its
     // history had put there. A partial edit keeps the toolkit's steps until
@@ -166,40 +137,69 @@ bool BoxHistory::CanRedo() const {
     return box_.document()->isRedoAvailable() || snapshots_.CanRedo();
 }
 
-void BoxHistory::Undo() {
+void BoxHistory::step(Kind kind) {
     if (IsRestoring() || pending_) return;
+    const bool redoing = kind == Kind::Redo;
     QTextDocument& document = *box_.document();
-    if (document.isUndoAvailable()) {
+    if (redoing ? document.isRedoAvailable() : document.isUndoAvailable()) {
         const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
-        box_.undo();
+        if (redoing) {
+            box_.redo();
+        } else {
+            box_.undo();
+        }
         return;
     }
-    if (!snapshots_.CanUndo()) return;
-    SnapshotStack before = snapshots_;
+    if (!(redoing ? snapshots_.CanRedo() : snapshots_.CanUndo())) return;
     // The toolkit's steps undone before go with the snapshot: redo brings
     // the text back as it was with them.
-    while (document.isRedoAvailable()) document.redo();
-    const TextSnapshot earlier = snapshots_.Undo(currentText());
-    restore(earlier.Text(), Kind::Undo, std::move(before));
-}
-
-void BoxHistory::Redo() {
-    if (IsRestoring() || pending_) return;
-    QTextDocument& document = *box_.document();
-    if (document.isRedoAvailable()) {
-        const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
-        box_.redo();
+    if (!redoing) {
+        while (document.isRedoAvailable()) document.redo();
+    }
+    if (!ReadsLongText()) {
+        restoreSnapshot(kind, currentText(), nullptr);
         return;
     }
-    if (!snapshots_.CanRedo()) return;
+    readingFor_ = kind;
+    readingFeedback_ = std::make_unique<BusyFeedback>(
+        *box_.window(), redoing ? QStringLiteral("正在重做…") : QStringLiteral("正在撤销…"));
+    connect(readingFeedback_.get(), &BusyFeedback::canceled, this, &BoxHistory::CancelReading);
+    reading_ = std::make_unique<BoxTextReading>(box_);
+    connect(reading_.get(), &BoxTextReading::progressed, this, [this](double done) {
+        // Reading and writing take about as long.
+        if (readingFeedback_) readingFeedback_->SetProgress(kReadingShare * done);
+    });
+    connect(reading_.get(), &BoxTextReading::ended, this, &BoxHistory::endReading);
+    reading_->Start();
+}
+
+void BoxHistory::CancelReading() {
+    if (reading_) reading_->Cancel();
+}
+
+void BoxHistory::endReading(bool completed) {
+    TextSnapshot current = reading_->TakeSnapshot();
+    // This runs inside a signal of the reading.
+    reading_.release()->deleteLater();
+    std::unique_ptr<BusyFeedback> feedback = std::move(readingFeedback_);
+    if (!completed) {
+        EndBusyFeedback(feedback);
+        return;
+    }
+    restoreSnapshot(readingFor_, std::move(current), std::move(feedback));
+}
+
+void BoxHistory::restoreSnapshot(Kind kind, TextSnapshot current, std::unique_ptr<BusyFeedback> feedback) {
     SnapshotStack before = snapshots_;
-    const TextSnapshot later = snapshots_.Redo(currentText());
-    restore(later.Text(), Kind::Redo, std::move(before));
+    const TextSnapshot other =
+        kind == Kind::Redo ? snapshots_.Redo(std::move(current)) : snapshots_.Undo(std::move(current));
+    restore(other.Text(), kind, std::move(before), std::move(feedback));
 }
 
 // The one place that puts a snapshot back: the whole text replaced by a long
 // edit of the box, whose Cancel leaves the box as it was.
-void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before) {
+void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before,
+                         std::unique_ptr<BusyFeedback> feedback) {
     beforeRestore_ = std::move(before);
     restoreKind_ = kind;
     restoringText_ = true;
@@ -209,7 +209,8 @@ void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before) {
                                  kind == Kind::Redo ? QStringLiteral("正在重做…") : QStringLiteral("正在撤销…"),
                                  LongBoxEdit::Step::Restoring);
     connect(edit, &LongBoxEdit::ended, this, &BoxHistory::endRestore);
-    edit->Start();
+    const bool afterReading = feedback != nullptr;
+    edit->Start(std::move(feedback), afterReading ? kReadingShare : 0);
 }
 
 void BoxHistory::endRestore(bool done) {
@@ -226,8 +227,8 @@ void BoxHistory::endRestore(bool done) {
     if (done) box_.moveCursor(QTextCursor::Start);
 }
 
-void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits) {
-    BoxHistory::Of(box).BeginStep(replacedUnits);
+void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits, std::optional<TextSnapshot> current) {
+    BoxHistory::Of(box).BeginStep(replacedUnits, std::move(current));
 }
 
 void EndWholeTextStep(QPlainTextEdit& box, bool releaseMemory) {

@@ -14,41 +14,21 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringView>
 
-class QTextDocument;
+#include "text_snapshot.h"
+#include "written_text.h"
+
+class BoxTextReading;
+class BusyFeedback;
 class QPlainTextEdit;
 
 // Bytes of snapshots that a box's history may hold, undo and redo together.
 inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
-
-// A box's whole text, one byte a unit when every unit is below U+0100 (as in
-// every Encode result), UTF-16 otherwise.
-class TextSnapshot {
-public:
-    TextSnapshot() = default;
-    // The box's text, lines ended by LF as the box reads them, read
-    // paragraph by paragraph with the segments of a long line joined again:
-    // no UTF-16 copy of the whole text is made.
-    static TextSnapshot OfDocument(const QTextDocument& document);
-
-    QString Text() const;
-    qsizetype Bytes() const;
-    // Whether the text is held one byte a unit.
-    bool IsCompact() const { return compact_; }
-
-private:
-    void reserve(qsizetype units);
-    void append(QStringView units);
-    QByteArray latin1_;
-    QString utf16_;
-    bool compact_ = true;
-};
 
 // Undo and redo snapshots within a budget of bytes.
 class SnapshotStack {
@@ -88,23 +68,41 @@ class BoxHistory : public QObject {
 
 public:
     static BoxHistory& Of(QPlainTextEdit& box);
+    ~BoxHistory() override;
 
+    // Whether a whole-text step would have to read a text long enough that
+    // the caller reads it first in pieces (box_text_reading.h) and hands it
+    // to BeginStep(): no edit of the history wrote the box's text as it is.
+    bool ReadsLongText() const;
+    // Whether the box holds the text that the last whole-text edit or
+    // restore wrote, unchanged since: the next step need not read it.
+    bool KnowsBoxText() const { return written_.IsKnown(); }
     // Before a whole-text edit that replaces `replacedUnits` units of the box.
-    void BeginStep(qsizetype replacedUnits);
+    // `current`: the box's text, if the caller has read it.
+    void BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> current = std::nullopt);
     // After it, also when it was canceled: a canceled edit that had emptied
     // the box gets the text back (over several turns for a large text).
     void EndStep();
+    // A whole-text edit or a restore has just written `text` as the box's
+    // whole text: the next step takes it as the box's text, unless the box
+    // changes first.
+    void RememberWrittenText(QString text);
 
     // Undo and redo as Ctrl+Z and Ctrl+Y do them: the toolkit's own steps
     // first, then the snapshots. A snapshot goes back over several turns of
-    // the event loop, behind the busy feedback, the box read-only meanwhile.
-    void Undo();
-    void Redo();
+    // the event loop, behind the busy feedback, the box read-only meanwhile;
+    // so does the reading of a long text that the snapshot replaces.
+    void Undo() { step(Kind::Undo); }
+    void Redo() { step(Kind::Redo); }
     bool CanUndo() const;
     bool CanRedo() const;
+    // As the dialog's Cancel of the reading before an undo or redo: the box
+    // and its history stay as they were.
+    void CancelReading();
 
-    // Whether a snapshot is going back into the box.
-    bool IsRestoring() const { return restoringText_ || recoveryDue_; }
+    // Whether a snapshot is going back into the box, or the text it replaces
+    // is being read.
+    bool IsRestoring() const { return restoringText_ || recoveryDue_ || reading_ != nullptr; }
     const SnapshotStack& Snapshots() const { return snapshots_; }
 
 private:
@@ -112,9 +110,15 @@ private:
 
     enum class Kind { Undo, Redo, Recovery };
     TextSnapshot currentText() const;
+    // Undo or redo: the toolkit's own step if there is one, else a snapshot.
+    void step(Kind kind);
+    // Swaps the box's text `current` for the latest undo or redo snapshot.
+    void restoreSnapshot(Kind kind, TextSnapshot current, std::unique_ptr<BusyFeedback> feedback);
+    void endReading(bool completed);
     // Puts `text` back as the box's text. `before`: the snapshots as they
-    // were, for a Cancel.
-    void restore(const QString& text, Kind kind, SnapshotStack before);
+    // were, for a Cancel. `feedback`: that of the reading before, if any.
+    void restore(const QString& text, Kind kind, SnapshotStack before,
+                 std::unique_ptr<BusyFeedback> feedback = nullptr);
     void endRestore(bool done);
 
     // A whole-text edit under way, its snapshot already the latest undo step.
@@ -125,6 +129,7 @@ private:
 
     QPlainTextEdit& box_;
     SnapshotStack snapshots_;
+    WrittenText written_;
     std::optional<PendingStep> pending_;
     SnapshotStack beforeRestore_;
     TextSnapshot recovered_;
@@ -132,9 +137,15 @@ private:
     bool recoveryDue_ = false;
     // While a snapshot goes in: its edits end no redo.
     bool restoringText_ = false;
+    // The reading of the box's text before an undo or redo, and its feedback.
+    std::unique_ptr<BoxTextReading> reading_;
+    std::unique_ptr<BusyFeedback> readingFeedback_;
+    Kind readingFor_ = Kind::Undo;
 };
 
 // The calls around a whole-text edit of `box`; `releaseMemory` after a large
-// one hands the freed memory back to the system.
-void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits);
+// one hands the freed memory back to the system. `current`: the box's text,
+// if the caller has read it.
+void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits,
+                        std::optional<TextSnapshot> current = std::nullopt);
 void EndWholeTextStep(QPlainTextEdit& box, bool releaseMemory);

@@ -15,6 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "application.h"
+#include "box_history.h"
+#include "box_text_reading.h"
 #include "box_lines.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
@@ -48,6 +50,7 @@ ConversionRun::ConversionRun(QPlainTextEdit& source, QPlainTextEdit& target, Lin
 }
 
 ConversionRun::~ConversionRun() {
+    if (targetReading_) targetReading_->Cancel();
     if (worker_.isRunning()) {
         worker_.cancel();
         worker_.waitForFinished();
@@ -95,6 +98,21 @@ void ConversionRun::startWorker(const QString& sourceText) {
                 return !promise.isCanceled();
             }));
         }));
+    readTarget();
+}
+
+void ConversionRun::readTarget() {
+    if (BoxHistory::Of(target_).KnowsBoxText()) return;
+    // The window's thread waits for the worker anyway.
+    targetReading_ = std::make_unique<BoxTextReading>(target_);
+    connect(targetReading_.get(), &BoxTextReading::ended, this, &ConversionRun::onTargetRead);
+    targetReading_->Start();
+}
+
+void ConversionRun::onTargetRead(bool completed) {
+    if (!completed || !waitingResult_) return;
+    const QString result = *std::exchange(waitingResult_, std::nullopt);
+    writeResult(result);
 }
 
 void ConversionRun::onConverted() {
@@ -110,6 +128,10 @@ void ConversionRun::onConverted() {
     }
     try {
         faults_ = result.faults;
+        if (targetReading_ && targetReading_->IsRunning()) {
+            waitingResult_ = result.text;
+            return;
+        }
         writeResult(result.text);
     } catch (const std::bad_alloc& error) {
         Cancel();
@@ -119,6 +141,11 @@ void ConversionRun::onConverted() {
 
 void ConversionRun::writeResult(const QString& text) {
     edit_ = new LongBoxEdit(target_, WholeText(target_), text, busyLabel_);
+    if (targetReading_) {
+        edit_->SetBoxText(targetReading_->TakeSnapshot());
+        // This may run inside a signal of the reading.
+        targetReading_.release()->deleteLater();
+    }
     connect(edit_, &LongBoxEdit::ended, this, [this](bool completed) {
         if (completed) {
             // As after setPlainText(): the cursor and the view at the start.
@@ -137,9 +164,14 @@ void ConversionRun::markFaults() {
 
 void ConversionRun::Cancel() {
     if (finished_) return;
+    // The reading of the target stops, and gives it back its read-only state.
+    if (targetReading_) targetReading_->Cancel();
     if (edit_) {
         // finish() follows from its ended().
         edit_->Cancel();
+    } else if (waitingResult_) {
+        waitingResult_.reset();
+        finish();
     } else {
         // The worker stops at its next batch; onConverted() then finishes.
         worker_.cancel();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include "box_text_conversion.h"
 #include "literal_marks.h"
 
+class BoxTextReading;
 class BusyFeedback;
 class LongBoxEdit;
 class QPlainTextEdit;
@@ -57,7 +59,11 @@ signals:
 
 private:
     void startWorker(const QString& sourceText);
+    // Reads the target box's text for its history while the worker runs,
+    // when no edit of the history wrote it.
+    void readTarget();
     void onConverted();
+    void onTargetRead(bool completed);
     void writeResult(const QString& text);
     void markFaults();
     void fail(const QString& error);
@@ -75,5 +81,8 @@ private:
     QFutureWatcher<Result> worker_;
     // The writing of the result, once the worker is done; it ends itself.
     QPointer<LongBoxEdit> edit_;
+    std::unique_ptr<BoxTextReading> targetReading_;
+    // The result, when the worker ended before the reading of the target.
+    std::optional<QString> waitingResult_;
     LineFaults faults_;
 };

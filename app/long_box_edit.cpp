@@ -6,31 +6,17 @@
 #include <QTextDocument>
 
 #include "box_history.h"
+#include "box_text_reading.h"
 #include "busy_feedback.h"
 #include "memory_release.h"
 #include "text_replacement.h"
+#include "text_snapshot.h"
 
 LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel, Step step)
-    : QObject(&box), box_(box), step_(step),
-      changedUnits_(range.selectionEnd() - range.selectionStart() + text.size()), busyLabel_(std::move(busyLabel)) {
-    QTextCursor replaced = range;
-    if (step_ == Step::Recorded) {
-        // The history keeps the text from before as this step's undo. For an
-        // edit of the whole text it empties the box first, which moves every
-        // cursor of the document to its start. Keeping and emptying a large
-        // text takes a while: the cursor shows it.
-        const BusyCursor busy(changedUnits_ >= kFeedbackUnits);
-        BeginWholeTextStep(box_, range.selectionEnd() - range.selectionStart());
-        if (box_.document()->isEmpty()) replaced = QTextCursor(box_.document());
-    }
-    replacement_ = std::make_unique<TextReplacement>(replaced, std::move(text));
-    connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
-        if (feedback_ && total > 0) {
-            feedback_->SetProgress(progressDone_ + (1 - progressDone_) * static_cast<double>(written) / total);
-        }
-    });
-    connect(replacement_.get(), &TextReplacement::finished, this, [this] { end(true); });
-}
+    : QObject(&box), box_(box), step_(step), range_(range), text_(std::move(text)),
+      replacedUnits_(range.selectionEnd() - range.selectionStart()), changedUnits_(replacedUnits_ + text_.size()),
+      wholeText_(range.selectionStart() == 0 && range.selectionEnd() == box.document()->characterCount() - 1),
+      busyLabel_(std::move(busyLabel)) {}
 
 // The box's own destruction takes the edit with it: nothing of the box is
 // touched then, and the feedback goes with its destructor.
@@ -59,6 +45,57 @@ void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressD
         feedback_ = std::make_unique<BusyFeedback>(*box_.window(), busyLabel_);
     }
     if (feedback_) connect(feedback_.get(), &BusyFeedback::canceled, this, &LongBoxEdit::Cancel);
+    if (boxText_) {
+        replace(std::move(*boxText_));
+    } else if (step_ == Step::Recorded && BoxHistory::Of(box_).ReadsLongText()) {
+        readFirst();
+    } else {
+        replace(std::nullopt);
+    }
+}
+
+void LongBoxEdit::SetBoxText(TextSnapshot current) {
+    boxText_ = std::make_unique<TextSnapshot>(std::move(current));
+}
+
+void LongBoxEdit::readFirst() {
+    if (!feedback_) {
+        feedback_ = std::make_unique<BusyFeedback>(*box_.window(), busyLabel_);
+        connect(feedback_.get(), &BusyFeedback::canceled, this, &LongBoxEdit::Cancel);
+    }
+    // The reading's part of the bar: as many units are read as replaced
+    // and written.
+    const double readShare =
+        (1 - progressDone_) * static_cast<double>(box_.document()->characterCount() - 1) /
+        static_cast<double>(box_.document()->characterCount() - 1 + changedUnits_);
+    reading_ = std::make_unique<BoxTextReading>(box_);
+    connect(reading_.get(), &BoxTextReading::progressed, this, [this, readShare](double done) {
+        if (feedback_) feedback_->SetProgress(progressDone_ + readShare * done);
+    });
+    connect(reading_.get(), &BoxTextReading::ended, this, [this, readShare](bool completed) {
+        if (!completed) return;
+        progressDone_ += readShare;
+        replace(reading_->TakeSnapshot());
+    });
+    reading_->Start();
+}
+
+void LongBoxEdit::replace(std::optional<TextSnapshot> current) {
+    QTextCursor replaced = range_;
+    if (step_ == Step::Recorded) {
+        // The history keeps the text from before as this step's undo. For an
+        // edit of the whole text it empties the box first, which moves every
+        // cursor of the document to its start.
+        BeginWholeTextStep(box_, replacedUnits_, std::move(current));
+        if (box_.document()->isEmpty()) replaced = QTextCursor(box_.document());
+    }
+    replacement_ = std::make_unique<TextReplacement>(replaced, text_);
+    connect(replacement_.get(), &TextReplacement::progressed, this, [this](qsizetype written, qsizetype total) {
+        if (feedback_ && total > 0) {
+            feedback_->SetProgress(progressDone_ + (1 - progressDone_) * static_cast<double>(written) / total);
+        }
+    });
+    connect(replacement_.get(), &TextReplacement::finished, this, [this] { end(true); });
     replacement_->Start();
     if (!running_ || feedback_) return;
     // A small edit that the first turn did not finish.
@@ -68,12 +105,14 @@ void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressD
 
 void LongBoxEdit::Cancel() {
     if (!running_) return;
-    replacement_->Cancel();
+    // Before the step began nothing has changed: the reading just stops.
+    if (reading_) reading_->Cancel();
+    if (replacement_) replacement_->Cancel();
     end(false);
 }
 
 QTextCursor LongBoxEdit::EndCursor() const {
-    return replacement_->EndCursor();
+    return replacement_ ? replacement_->EndCursor() : range_;
 }
 
 void LongBoxEdit::end(bool completed) {
@@ -83,6 +122,10 @@ void LongBoxEdit::end(bool completed) {
     box_.setReadOnly(wasReadOnly_);
     // After a Cancel, the history takes its snapshot back.
     if (step_ == Step::Recorded) EndWholeTextStep(box_, false);
+    // The box now holds the text as written, which the next step need not
+    // read again.
+    if (completed && wholeText_) BoxHistory::Of(box_).RememberWrittenText(text_);
+    text_ = QString();
     // The replaced text, or the canceled part of the new one, is freed.
     if (changedUnits_ >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
     EndBusyFeedback(feedback_);

@@ -6,13 +6,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTextCursor>
 
+class BoxTextReading;
 class BusyFeedback;
+class TextSnapshot;
 class QPlainTextEdit;
 class TextReplacement;
 
@@ -43,9 +46,17 @@ public:
     // Writes the first pieces now and the others from the event loop; ended()
     // follows, within Start() when the first turn wrote everything. The box
     // is read-only until then, so that typing can't land between two pieces.
+    // A recorded step whose history must read a long text first
+    // (BoxHistory::ReadsLongText()) reads it in pieces the same way before
+    // anything changes; a Cancel then leaves the box and history untouched.
     // `feedback`, if given, is the feedback of work that led to this edit
     // (a conversion), kept on screen, its bar going on from `progressDone`.
     void Start(std::unique_ptr<BusyFeedback> feedback = nullptr, double progressDone = 0);
+
+    // The box's text as it is, read by the caller while the box was
+    // read-only: the history's step takes it instead of reading the box.
+    // Before Start().
+    void SetBoxText(TextSnapshot current);
 
     // As the dialog's Cancel: takes back what was written, and ended(false)
     // follows at once. Does nothing once the edit has ended.
@@ -60,12 +71,24 @@ signals:
     void ended(bool completed);
 
 private:
+    // Reads the box's text in pieces for the history, before the step begins.
+    void readFirst();
+    // Begins the history's step with the box's text, if read, and writes.
+    void replace(std::optional<TextSnapshot> current);
     void end(bool completed);
 
     QPlainTextEdit& box_;
     Step step_;
+    QTextCursor range_;
+    QString text_;
+    qsizetype replacedUnits_;
     qsizetype changedUnits_;
+    // Whether the edit replaces the box's whole text: the history then knows
+    // the text afterwards without reading it.
+    bool wholeText_;
     QString busyLabel_;
+    std::unique_ptr<BoxTextReading> reading_;
+    std::unique_ptr<TextSnapshot> boxText_;
     std::unique_ptr<TextReplacement> replacement_;
     std::unique_ptr<BusyFeedback> feedback_;
     double progressDone_ = 0;

@@ -316,6 +316,7 @@ bool TTextBox::IsBusy() const {
 void TTextBox::CancelLongWork() {
     if (LongBoxEdit* edit = LongBoxEdit::RunningOn(*this)) edit->Cancel();
     if (SelectionCopy* copy = SelectionCopy::RunningOn(*this)) copy->Cancel();
+    BoxHistory::Of(*this).CancelReading();
 }
 
 void TTextBox::pasteInPieces(QString text) {

@@ -54,6 +54,10 @@ void BoxHistoryTest::snapshotKeepsEveryUnit_data() {
     QTest::newRow("U+0100") << Units({u'a', 0x0100}) << Units({u'a', 0x0100}) << false;
     QTest::newRow("line breaks the box reads as LF") << Units({u'a', 0x2029, u'b', u'\r', u'\n', u'c', u'\r'})
                                                      << QStringLiteral("a\nb\nc\n") << true;
+    QTest::newRow("CR before CR LF, LF before CR") << Units({u'a', u'\r', u'\r', u'\n', u'b', u'\n', u'\r', u'c'})
+                                                   << QStringLiteral("a\n\nb\n\nc") << true;
+    QTest::newRow("frame markers") << Units({0xFDD0, u'a', 0xFDD1, 0x4E2D}) << Units({u'\n', u'a', u'\n', 0x4E2D})
+                                   << false;
     QTest::newRow("Chinese after a line of bytes") << QStringLiteral("ab\n中文\nb") << QStringLiteral("ab\n中文\nb")
                                                    << false;
     QTest::newRow("lone surrogates") << Units({0xD800, u'x', 0xDC00, u'\n', 0xDBFF})
@@ -64,18 +68,27 @@ void BoxHistoryTest::snapshotKeepsEveryUnit_data() {
     QTest::newRow("long lines") << longLine + u'\n' + longLine << longLine + u'\n' + longLine << true;
     QTest::newRow("long line turning Chinese") << longLine + QStringLiteral("中") + longLine
                                                << longLine + QStringLiteral("中") + longLine << false;
+    // Read in pieces, which end inside segments and at joins.
+    const QString overAtOnce = QString(kReadAtOnceUnits, QLatin1Char('y')) + QStringLiteral("\r\n\u00E9");
+    QTest::newRow("text read in pieces") << overAtOnce << QString(kReadAtOnceUnits, QLatin1Char('y')) + QStringLiteral("\n\u00E9")
+                                         << true;
+    QTest::newRow("text read in pieces turning Chinese")
+        << overAtOnce + QStringLiteral("中") << QString(kReadAtOnceUnits, QLatin1Char('y')) + QStringLiteral("\n\u00E9中")
+        << false;
 }
 
 // A box's text comes back unit for unit, in one byte a unit exactly when
-// every unit fits.
+// every unit fits; the snapshot made from the text written into the box,
+// without reading it, is the same.
 void BoxHistoryTest::snapshotKeepsEveryUnit() {
     QFETCH(QString, given);
     QFETCH(QString, text);
     QFETCH(bool, compact);
-    const TextSnapshot snapshot = SnapshotOf(given);
-    QCOMPARE(snapshot.Text(), text);
-    QCOMPARE(snapshot.IsCompact(), compact);
-    QCOMPARE(snapshot.Bytes(), compact ? text.size() : 2 * text.size());
+    for (const TextSnapshot& snapshot : {SnapshotOf(given), TextSnapshot::OfWrittenText(given)}) {
+        QCOMPARE(snapshot.Text(), text);
+        QCOMPARE(snapshot.IsCompact(), compact);
+        QCOMPARE(snapshot.Bytes(), compact ? text.size() : 2 * text.size());
+    }
 }
 
 void BoxHistoryTest::budgetDropsTheOldestFirst_data() {

@@ -109,6 +109,8 @@ protected:
 enum class Edit { DoubleClickMemo1, Encode, Decode, PasteOverAllOfMemo1, PasteAfterTwoUnits, DeleteAllOfMemo1 };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
+enum class Written { Paste, Decode, Encode };
+enum class ReadBefore { DoubleClickClear, PasteOverAll, Encode, EncodeConverted, UndoAfterTyping };
 enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold };
 
 }  // namespace
@@ -117,6 +119,8 @@ Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(UndoBy)
 Q_DECLARE_METATYPE(CloseBy)
 Q_DECLARE_METATYPE(Wait)
+Q_DECLARE_METATYPE(Written)
+Q_DECLARE_METATYPE(ReadBefore)
 
 class LongWorkTest : public QObject {
     Q_OBJECT
@@ -160,6 +164,10 @@ private slots:
     void longEditShowsTheBusyCursorFromItsFirstPiece_data();
     void longEditShowsTheBusyCursorFromItsFirstPiece();
     void largeOldTextStaysUntilTheLastPiece();
+    void writtenTextComesBackWithoutARead_data();
+    void writtenTextComesBackWithoutARead();
+    void cancelWhileReadingKeepsTheBox_data();
+    void cancelWhileReadingKeepsTheBox();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
@@ -1129,3 +1137,198 @@ int main(int argc, char* argv[]) {
 }
 
 #include "long_work_test.moc"
+
+namespace {
+
+// Every kind of line break the box takes, the units a careless copy changes,
+// a line held in segments, among enough lines to go in as a long edit.
+QString WrittenWithEveryBreak() {
+    return kTrickyText + Units({u'\r', u'\n', u'a', u'\r', u'b', 0x2029, u'c', 0xFDD0, u'd', 0xFDD1, u'\r', u'\r', u'\n'}) +
+           QString(2 * kLongestParagraph + 3, QChar(0x00E9)) + u'\n' + RepeatedLines(QStringLiteral("中文abc"), 60000);
+}
+
+// Empties the box as a user would: the double-click in the upper box, Ctrl+A
+// and Delete in the lower one.
+void EmptyBox(TForm1& form, TTextBox* box) {
+    if (box == form.Memo1) {
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    } else {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+    }
+}
+
+void TypeAtEnd(TTextBox* box) {
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_X);
+}
+
+}  // namespace
+
+void LongWorkTest::writtenTextComesBackWithoutARead_data() {
+    QTest::addColumn<Written>("written");
+    QTest::addColumn<bool>("typedSince");
+    for (const bool typed : {false, true}) {
+        const char* since = typed ? ", typed into since" : "";
+        QTest::addRow("paste of every line break%s", since) << Written::Paste << typed;
+        QTest::addRow("Decode of escaped line breaks%s", since) << Written::Decode << typed;
+        QTest::addRow("Encode%s", since) << Written::Encode << typed;
+    }
+}
+
+// The text that a whole-text edit wrote is the next step's snapshot without
+// a read of the box, unit for unit what a read gives, line breaks and all;
+// so is the text that an undo put back. Typing makes the step read the box.
+void LongWorkTest::writtenTextComesBackWithoutARead() {
+    QFETCH(Written, written);
+    QFETCH(bool, typedSince);
+    TTextBox* box = written == Written::Encode ? form_->Memo2 : form_->Memo1;
+    switch (written) {
+        case Written::Paste: PasteIntoBox(form_->Memo1, WrittenWithEveryBreak()); break;
+        case Written::Decode:
+            // Results holding CR LF, CR, U+2029, U+FDD0, U+FDD1, U+2028,
+            // U+0000, U+00A0 and a lone surrogate.
+            form_->Memo2->setPlainText(
+                RepeatedLines(QStringLiteral("%u4E2D%0D%0Aa%0Db%u2029c%uFDD0d%uFDD1%0D%0D%0Ae%u2028%00%A0%uD800"),
+                              30000));
+            QTest::mouseClick(form_->Button6, Qt::LeftButton);
+            break;
+        case Written::Encode:
+            form_->Memo1->setPlainText(WrittenWithEveryBreak());
+            QTest::mouseClick(form_->Button3, Qt::LeftButton);
+            break;
+    }
+    QVERIFY(waitUntilIdle());
+    BoxHistory& history = BoxHistory::Of(*box);
+    QVERIFY(history.KnowsBoxText());
+    if (typedSince) {
+        TypeAtEnd(box);
+        QVERIFY(!history.KnowsBoxText());
+    }
+    const QString before = RawBoxText(box);
+    QVERIFY(before.size() > TTextBox::kInlinePasteUnits);
+
+    EmptyBox(*form_, box);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), QString());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), before);
+    // What the undo put back is known in turn.
+    QVERIFY(history.KnowsBoxText());
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), QString());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), before);
+}
+
+void LongWorkTest::cancelWhileReadingKeepsTheBox_data() {
+    QTest::addColumn<ReadBefore>("action");
+    QTest::newRow("double-click clear") << ReadBefore::DoubleClickClear;
+    QTest::newRow("paste over all") << ReadBefore::PasteOverAll;
+    QTest::newRow("Encode into the lower box") << ReadBefore::Encode;
+    QTest::newRow("Encode into the lower box, converted") << ReadBefore::EncodeConverted;
+    QTest::newRow("Ctrl+Z after typing") << ReadBefore::UndoAfterTyping;
+}
+
+// A whole-text step over a long text that was typed into since it was
+// written reads the text in pieces first, behind the dialog: Cancel then
+// leaves the box, its typing and its history as they were, and the step done
+// again without Cancel reads the text unit for unit.
+void LongWorkTest::cancelWhileReadingKeepsTheBox() {
+    QFETCH(ReadBefore, action);
+    const bool encode = action == ReadBefore::Encode || action == ReadBefore::EncodeConverted;
+    TTextBox* box = encode ? form_->Memo2 : form_->Memo1;
+    // Short lines, so that reading them takes several turns.
+    const QString lines = RepeatedLines(QStringLiteral("中文abc"), kReadAtOnceUnits / 6 + 1);
+    box->setPlainText(lines);
+    if (encode) form_->Memo1->setPlainText(LargeText());
+    if (action == ReadBefore::UndoAfterTyping) {
+        // A snapshot to undo to, and typing undone before the Ctrl+Z, which
+        // redoes it first.
+        box->setPlainText(QStringLiteral("before"));
+        PasteIntoBox(box, lines);
+        QVERIFY(waitUntilIdle());
+        TypeAtEnd(box);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    } else {
+        TypeAtEnd(box);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    BoxHistory& history = BoxHistory::Of(*box);
+    QVERIFY(history.ReadsLongText());
+    // The Ctrl+Z redoes the typing before it reads.
+    const QString text = RawBoxText(box) + (action == ReadBefore::UndoAfterTyping ? QStringLiteral("x") : QString());
+    const qsizetype undoSteps = history.Snapshots().UndoSteps();
+    const qsizetype redoSteps = history.Snapshots().RedoSteps();
+    const auto act = [&] {
+        switch (action) {
+            case ReadBefore::DoubleClickClear: form_->Memo1DblClick(); break;
+            case ReadBefore::PasteOverAll: PasteIntoBox(box, kTrickyText + QString(TTextBox::kInlinePasteUnits, u'p')); break;
+            case ReadBefore::Encode:
+            case ReadBefore::EncodeConverted: QTest::mouseClick(form_->Button3, Qt::LeftButton); break;
+            case ReadBefore::UndoAfterTyping: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
+        }
+    };
+
+    act();
+    QVERIFY(form_->IsBusy());
+    QVERIFY(box->isReadOnly());
+    auto* dialog = form_->findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    bool canceled = false;
+    bool unchangedAtCancel = false;
+    const auto cancel = [&] {
+        canceled = true;
+        unchangedAtCancel = RawBoxText(box) == text;
+        dialog->findChild<QPushButton*>()->click();
+    };
+    auto* bar = dialog->findChild<QProgressBar*>();
+    if (action == ReadBefore::EncodeConverted) {
+        // The converting share of the bar full, the result waits for the
+        // reading of the box it replaces.
+        QVERIFY(QTest::qWaitFor([&] { return bar->value() >= bar->maximum() / 5; }));
+        QTest::qWait(50);
+        cancel();
+    } else {
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            if (!canceled) cancel();
+        });
+    }
+    QVERIFY(waitUntilIdle());
+    QVERIFY(canceled);
+    QVERIFY(unchangedAtCancel);
+    QCOMPARE(RawBoxText(box), text);
+    QVERIFY(!box->isReadOnly());
+    // Nothing of the step goes on afterwards.
+    QVERIFY(!QTest::qWaitFor([&] { return box->isReadOnly(); }, 1000));
+    QCOMPARE(history.Snapshots().UndoSteps(), undoSteps);
+    QCOMPARE(history.Snapshots().RedoSteps(), redoSteps);
+    // The typing is still the toolkit's step.
+    QVERIFY(box->document()->isUndoAvailable());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The typing undone again, as before the first Ctrl+Z.
+    if (action == ReadBefore::UndoAfterTyping) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    act();
+    // The bar goes on from the reading to the writing, never back.
+    QList<int> progress;
+    auto* secondDialog = form_->findChild<QProgressDialog*>();
+    QVERIFY(secondDialog);
+    connect(secondDialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged, this,
+            [&](int value) { progress.append(value); });
+    QVERIFY(waitUntilIdle());
+    QVERIFY(!progress.isEmpty());
+    QVERIFY2(std::is_sorted(progress.cbegin(), progress.cend()), qPrintable(QString::number(progress.size())));
+    QVERIFY(RawBoxText(box) != text);
+    if (action == ReadBefore::UndoAfterTyping) {
+        // The text read comes back with redo.
+        QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    }
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), text);
+}

@@ -1,10 +1,12 @@
 // The window never freezes for long without saying so: with a million lines,
-// a paste, Encode, a copy, the double-click's clear and Decode each leave no
-// stretch longer than half a second in which the window's thread answered
-// nothing and no busy cursor showed, and the paste, copy and clear, which go
-// in pieces, answer within half a second throughout. A watcher thread times a
-// heartbeat timer of the window's thread, as a user's clicks would be
-// answered.
+// a paste, Encode, a copy, the double-click's clear, its undo and redo and
+// Decode each leave no stretch longer than half a second in which the
+// window's thread answered nothing and no busy cursor showed, and all but
+// Encode and Decode, which read the source box in one step, answer within
+// half a second throughout: also when the box was typed into since its text
+// was written, so that its text is read in pieces before the step. A watcher
+// thread times a heartbeat timer of the window's thread, as a user's clicks
+// would be answered.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QList>
+#include <QStringList>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
@@ -102,26 +105,27 @@ private:
 };
 
 // What the user does, in this order, each on the text the one before left.
-enum class Action { Paste, Encode, CopyResult, ClearByDoubleClick, UndoInSource, RedoInSource, Decode };
+enum class Action { Paste, TypeInSource, Encode, CopyResult, ClearByDoubleClick, UndoInSource, RedoInSource, Decode };
 
 // Whether the action goes in pieces from its first moment, so that the
 // window answers throughout, busy cursor or not. Encode and Decode read the
-// source box in one step before their worker starts.
-// The clear, and a paste over the whole text, first keep the text for undo
-// and empty the box at once (which frees the document's memory), behind the
-// busy cursor; the rest of their work goes in pieces.
+// source box in one step before their worker starts. The whole-text steps
+// take the box's text as it was written, or read it in pieces, and then
+// empty the box at once (which frees the document's memory) in a tenth of a
+// second or two.
 bool AnswersThroughout(Action action) {
-    return action == Action::CopyResult || action == Action::UndoInSource;
+    return action != Action::Encode && action != Action::Decode;
 }
 
 const char* NameOf(Action action) {
     switch (action) {
         case Action::Paste: return "paste";
+        case Action::TypeInSource: return "x typed at the end";
         case Action::Encode: return "Encode";
         case Action::CopyResult: return "Ctrl+C of the result";
         case Action::ClearByDoubleClick: return "double-click clear";
-        case Action::UndoInSource: return "Ctrl+Z of the clear";
-        case Action::RedoInSource: return "Ctrl+Y of the clear";
+        case Action::UndoInSource: return "Ctrl+Z in the upper box";
+        case Action::RedoInSource: return "Ctrl+Y in the upper box";
         case Action::Decode: return "Decode";
     }
     return "";
@@ -135,6 +139,46 @@ QString NumberedLines(int count) {
     for (int i = 0; i < count; ++i) text += QStringLiteral("行 %1 a\u00E9\n").arg(i);
     return text;
 }
+
+// What the upper box should hold: whole-text edits with undo and redo, and
+// typing as the toolkit's own steps, which a whole-text edit takes into its
+// snapshot and which an undo of a snapshot first redoes.
+struct SourceModel {
+    QString text;
+    QStringList undo;
+    QStringList redo;
+    QStringList typed;
+    QStringList typingUndone;
+
+    void Edit(const QString& next) {
+        undo.append(text);
+        redo.clear();
+        typed.clear();
+        typingUndone.clear();
+        text = next;
+    }
+    void Type(const QString& units) {
+        typed.append(units);
+        typingUndone.clear();
+        redo.clear();
+        text += units;
+    }
+    void Undo() {
+        if (!typed.isEmpty()) {
+            text.chop(typed.last().size());
+            typingUndone.prepend(typed.takeLast());
+            return;
+        }
+        text += typingUndone.join(QString());
+        typingUndone.clear();
+        redo.append(text);
+        text = undo.takeLast();
+    }
+    void Redo() {
+        undo.append(text);
+        text = redo.takeLast();
+    }
+};
 
 }  // namespace
 
@@ -177,6 +221,11 @@ void ResponsivenessTest::act(Action action) {
             QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(form_->Memo1, Qt::Key_V, Qt::ControlModifier);
             break;
+        case Action::TypeInSource:
+            form_->Memo1->setFocus();
+            QTest::keyClick(form_->Memo1, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(form_->Memo1, Qt::Key_X);
+            break;
         case Action::Encode: QTest::mouseClick(form_->Button3, Qt::LeftButton); break;
         case Action::CopyResult:
             form_->Memo2->setFocus();
@@ -202,6 +251,12 @@ void ResponsivenessTest::noSilentFreeze_data() {
     QTest::addColumn<QList<Action>>("actions");
     QTest::newRow("1,000 lines") << 1000 << actions;
     QTest::newRow("1,000,000 lines") << 1000000 << actions;
+    // The box's text then is no longer the one written: each whole-text step
+    // reads it first. The last Ctrl+Z redoes the typing the one before undid.
+    const QList<Action> typedInto{Action::Paste,        Action::TypeInSource, Action::ClearByDoubleClick,
+                                  Action::UndoInSource, Action::TypeInSource, Action::Paste,
+                                  Action::TypeInSource, Action::UndoInSource, Action::UndoInSource};
+    QTest::newRow("1,000,000 lines, typed into before each step") << 1000000 << typedInto;
 }
 
 void ResponsivenessTest::noSilentFreeze() {
@@ -209,6 +264,9 @@ void ResponsivenessTest::noSilentFreeze() {
     QFETCH(QList<Action>, actions);
     const QString text = NumberedLines(lines);
     QGuiApplication::clipboard()->setText(text);
+    SourceModel source;
+    // The upper box's text at the last Encode, which Decode gives back.
+    QString encodedSource;
     StallWatcher watcher;
     for (const Action action : actions) {
         const QString pasted = QGuiApplication::clipboard()->text();
@@ -234,24 +292,22 @@ void ResponsivenessTest::noSilentFreeze() {
         // Each action did its work, so that the next one meets what a user
         // would.
         switch (action) {
-            case Action::Paste:
-                QCOMPARE(BoxRawText(*form_->Memo1->document()),
-                         QString(pasted).replace(u'\n', QChar::ParagraphSeparator));
+            case Action::Paste: source.Edit(pasted); break;
+            case Action::TypeInSource: source.Type(QStringLiteral("x")); break;
+            case Action::ClearByDoubleClick: source.Edit(QString()); break;
+            case Action::UndoInSource: source.Undo(); break;
+            case Action::RedoInSource: source.Redo(); break;
+            case Action::Decode: source.Edit(encodedSource); break;
+            case Action::Encode:
+                encodedSource = source.text;
+                QCOMPARE(form_->Memo2->document()->blockCount(), source.text.count(u'\n') + 1);
                 break;
-            case Action::Decode:
-                QCOMPARE(BoxRawText(*form_->Memo1->document()), QString(text).replace(u'\n', QChar::ParagraphSeparator));
-                break;
-            case Action::Encode: QCOMPARE(form_->Memo2->document()->blockCount(), lines + 1); break;
             case Action::CopyResult:
                 QCOMPARE(QGuiApplication::clipboard()->text(),
                          BoxRawText(*form_->Memo2->document()).replace(QChar::ParagraphSeparator, u'\n'));
                 break;
-            case Action::ClearByDoubleClick:
-            case Action::RedoInSource: QVERIFY(form_->Memo1->document()->isEmpty()); break;
-            case Action::UndoInSource:
-                QCOMPARE(BoxRawText(*form_->Memo1->document()), QString(text).replace(u'\n', QChar::ParagraphSeparator));
-                break;
         }
+        QCOMPARE(BoxRawText(*form_->Memo1->document()), QString(source.text).replace(u'\n', QChar::ParagraphSeparator));
     }
     QCOMPARE(watcher.Mismatches(), 0);
 }
