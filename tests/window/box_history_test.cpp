@@ -6,7 +6,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
 #include "box_history.h"
+#include "box_text_reading.h"
 #include "box_text.h"
 #include "line_segments.h"
 
@@ -20,6 +24,7 @@ private slots:
     void budgetDropsTheOldestFirst();
     void undoAndRedoSwapTexts();
     void newStepEndsRedo();
+    void readingInPiecesEndsOnceWithTheWholeText();
 };
 
 namespace {
@@ -147,6 +152,29 @@ void BoxHistoryTest::newStepEndsRedo() {
     QCOMPARE(stack.UndoSteps(), 2);
     QCOMPARE(stack.Undo(Step(5, 30)).Text(), Step(4, 30).Text());
     QCOMPARE(stack.Undo(Step(4, 30)).Text(), Step(1, 30).Text());
+}
+
+// A long text read in pieces over many turns of the event loop: the box is
+// read-only meanwhile, the reading ends once, and the snapshot holds the text
+// unit for unit, pieces ending inside segments and at joins.
+void BoxHistoryTest::readingInPiecesEndsOnceWithTheWholeText() {
+    const QString line(kReadAtOnceUnits / 3, QLatin1Char('y'));
+    const QString text = line + QStringLiteral("中\n") + line + u'\n' + line + QStringLiteral("\u00E9");
+    QPlainTextEdit box;
+    QTextCursor cursor(box.document());
+    InsertBoxText(cursor, text);
+    BoxTextReading reading(box, 1024);
+    QSignalSpy ended(&reading, &BoxTextReading::ended);
+    reading.Start();
+    QVERIFY(reading.IsRunning());
+    QVERIFY(box.isReadOnly());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QVERIFY(ended.at(0).at(0).toBool());
+    QVERIFY(!box.isReadOnly());
+    // Nothing more comes from later turns.
+    QTest::qWait(4 * BoxTextReading::kTurnMs);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(reading.TakeSnapshot().Text(), text);
 }
 
 QTEST_MAIN(BoxHistoryTest)
