@@ -28,18 +28,15 @@ void SnapshotStack::Record(TextSnapshot before) {
     keepWithinBudget();
 }
 
-TextSnapshot SnapshotStack::Undo(TextSnapshot current) {
-    TextSnapshot taken = std::move(undo_.back());
-    undo_.pop_back();
-    redo_.push_back(std::move(current));
-    keepWithinBudget();
-    return taken;
-}
+TextSnapshot SnapshotStack::Undo(TextSnapshot current) { return takeBack(undo_, redo_, std::move(current)); }
 
-TextSnapshot SnapshotStack::Redo(TextSnapshot current) {
-    TextSnapshot taken = std::move(redo_.back());
-    redo_.pop_back();
-    undo_.push_back(std::move(current));
+TextSnapshot SnapshotStack::Redo(TextSnapshot current) { return takeBack(redo_, undo_, std::move(current)); }
+
+TextSnapshot SnapshotStack::takeBack(std::deque<TextSnapshot>& from, std::deque<TextSnapshot>& to,
+                                     TextSnapshot current) {
+    TextSnapshot taken = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(current));
     keepWithinBudget();
     return taken;
 }

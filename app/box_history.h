@@ -56,6 +56,8 @@ public:
 
 private:
     void keepWithinBudget();
+    // Takes the latest snapshot of `from` back and keeps `current` in `to`.
+    TextSnapshot takeBack(std::deque<TextSnapshot>& from, std::deque<TextSnapshot>& to, TextSnapshot current);
 
     std::deque<TextSnapshot> undo_;
     std::deque<TextSnapshot> redo_;
