@@ -56,6 +56,9 @@ echo "--version: $program_version; metainfo release: $metainfo_version"
 check "quillbeck --version names the package's version" test "$program_version" = "quillbeck $(field Version)"
 check "the metainfo release is the package's version" test "$metainfo_version" = "$(field Version)"
 
+# The packaged program finds its window module where the package puts it.
+window_err="$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/quillbeck" -platform no-such-platform 2>&1 || true)"
+check "the packaged program loads its window" grep -qF '"no-such-platform"' <<<"$window_err"
 check "holds exactly the expected files under /usr" diff -u \
   <(sed 's|^|usr/|' "$expected" | LC_ALL=C sort) \
   <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)

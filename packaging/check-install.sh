@@ -26,6 +26,10 @@ desktop="$prefix/share/applications/net.quillbeck.Quillbeck.desktop"
 key() { sed -n "s/^$1=//p" "$desktop"; }
 program="$(key Exec | cut -d' ' -f1)"
 [ -x "$prefix/bin/$program" ] || fail "Exec=$program is not an executable in bin/"
+# The installed program finds its window module: Qt starts and is refused
+# the platform it is asked for.
+window_err="$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" -platform no-such-platform 2>&1 || true)"
+grep -qF '"no-such-platform"' <<<"$window_err" || fail "the installed program did not open its window: $window_err"
 icon="$(key Icon)"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no scalable SVG"
 for png in "$prefix"/share/icons/hicolor/*x*/apps/*.png; do

@@ -849,6 +849,32 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowRow{"no_arguments", {}, {{"QT_QPA_PLATFORM", "no-such-platform"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The window is loaded from beside the program's own file: a link to the
+// program opens it as the program does, and a copy of the program alone
+// says on standard error why there is no window, with a failure status.
+TEST(WindowModuleTest, FoundBesideTheProgramItselfOrNamedWhenMissing) {
+    if (!QUILLBECK_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "the program is built without its window";
+    char folderName[] = "/tmp/quillbeck-module-XXXXXX";
+    const fs::path folder = ::mkdtemp(folderName);
+    ProgramSetup setup;
+    setup.unset = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    setup.set = {{"DISPLAY", ":0"}};
+
+    fs::create_symlink(fs::absolute(kProgram), folder / "link");
+    const ProgramRun linked = RunProgram((folder / "link").string(), {"-platform", "no-such-platform"}, setup);
+    EXPECT_EQ(linked.signal, SIGABRT) << linked.err;
+    EXPECT_NE(linked.err.find("\"no-such-platform\""), std::string::npos) << linked.err;
+
+    fs::copy_file(kProgram, folder / "quillbeck");
+    const ProgramRun alone = RunProgram((folder / "quillbeck").string(), {}, setup);
+    EXPECT_EQ(alone.exitStatus, 1);
+    EXPECT_EQ(alone.err.rfind("quillbeck: cannot open the window: " + (folder / "quillbeck").parent_path().string(), 0),
+              0u)
+        << alone.err;
+    EXPECT_NE(alone.err.find("quillbeck-window.so"), std::string::npos) << alone.err;
+    fs::remove_all(folder);
+}
+
 // Help and version that cannot be written are an error too.
 class PrintWriteErrorTest : public ::testing::TestWithParam<std::string> {};
 
