@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/unescape_avx512.h"
 #include "conversion/unit_scan.h"
 #include "conversion/utf8_sequence.h"
+
 
 namespace conversion::detail {
 namespace {
@@ -159,11 +161,22 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
     return table;
 }();
 
+// The value of every two bytes read as hex digits, first byte lowest;
+// 0x10000 when either is no hex digit.
+const std::array<std::uint32_t, 65536> kHexPairValues = [] {
+    std::array<std::uint32_t, 65536> table{};
+    for (std::size_t pair = 0; pair < table.size(); ++pair) {
+        const int high = kHexValues[pair & 0xFF], low = kHexValues[pair >> 8];
+        table[pair] = (high | low) < 0 ? 0x10000u : static_cast<std::uint32_t>(high << 4 | low);
+    }
+    return table;
+}();
+
 // The value of the four hex digits of the "%uXXXX" group at `p`; above
-// 0xFFFF when one is no hex digit (its -1 sets every higher bit).
+// 0xFFFF when one is no hex digit.
 std::uint32_t GroupValue(const unsigned char* p) {
-    const auto digit = [&](int k) { return static_cast<std::uint32_t>(kHexValues[p[k]]); };
-    return digit(2) << 12 | digit(3) << 8 | digit(4) << 4 | digit(5);
+    const auto pair = [&](int k) { return kHexPairValues[p[k] | p[k + 1] << 8]; };
+    return pair(2) << 8 | pair(4);
 }
 
 // Stores the four bytes of `bytes`, lowest first.
@@ -223,8 +236,39 @@ char* WriteUtf8(char32_t cp, char* o) {
     return o;
 }
 
-template <bool Checked>
-WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
+
+
+
+// Decodes the run of "%uXXXX" groups at `p` whose units take three UTF-8
+// bytes, most of escaped CJK text, and of "%XX" groups of ASCII bytes
+// between them, leaving `p` at the first group that is neither (or at the
+// run's end).
+QUILLBECK_ALWAYS_INLINE void ThreeByteGroupRun(const unsigned char*& p, const unsigned char* stop,
+                                               const unsigned char* end, char*& o) {
+    while (p < stop && end - p >= 6 && p[0] == '%') {
+        if (p[1] != 'u') {
+            const std::uint32_t value = kHexPairValues[p[1] | p[2] << 8];
+            if (value >= 0x80) break;
+            *o++ = static_cast<char>(value);
+            p += 3;
+            continue;
+        }
+        const std::uint32_t unit = GroupValue(p);
+        // Beyond 0xFFFF: a hex digit is missing; below 0x800 the unit
+        // takes fewer bytes; surrogates are paired or refused.
+        if (unit - 0x800 >= 0xF800 || (unit & 0xF800) == 0xD800) break;
+        const std::uint32_t bytes =
+            (0xE0 | unit >> 12) | (0x80 | (unit >> 6 & 0x3F)) << 8 | (0x80 | (unit & 0x3F)) << 16;
+        StoreLittleEndian(bytes, o);
+        o += 3;
+        p += 6;
+    }
+}
+
+
+
+template <bool Checked, bool Avx512>
+QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
@@ -233,6 +277,21 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
         return WriteResult{static_cast<std::size_t>(p - begin), o, why, unit};
     };
     while (p < stop) {
+#ifdef QUILLBECK_UNESCAPE_AVX512
+        // Escaped text 64 bytes at a time, as far as it goes; text that is
+        // not escaped (UTF-8 sequences that stand for themselves) is left
+        // to the plain loop from its first such byte.
+        if constexpr (Avx512) {
+            if (*p < 0x80) {
+                while (static_cast<std::size_t>(stop - p) >= kBlockReads) {
+                    const DecodedBlock block = DecodeBlockAvx512<Checked>(p, o);
+                    p += block.read;
+                    o += block.written;
+                    if (block.atSpecial) break;
+                }
+            }
+        }
+#endif
         const unsigned lead = *p;
         if (lead < 0x80 && lead != '%') {
             if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
@@ -266,22 +325,11 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
             ++p;
             continue;
         }
-        // Runs of "%uXXXX" groups of units that take three bytes, most of
-        // escaped CJK text: each is read with four table look-ups and
-        // written with one store.
         if (lead == '%') {
-            while (p < stop && end - p >= 6 && p[0] == '%' && p[1] == 'u') {
-                const std::uint32_t unit = GroupValue(p);
-                // Beyond 0xFFFF: a hex digit is missing; below 0x800 the unit
-                // takes fewer bytes; surrogates are paired or refused below.
-                if (unit - 0x800 >= 0xF800 || (unit & 0xF800) == 0xD800) break;
-                const std::uint32_t bytes = (0xE0 | unit >> 12) | (0x80 | (unit >> 6 & 0x3F)) << 8 |
-                                            (0x80 | (unit & 0x3F)) << 16;
-                StoreLittleEndian(bytes, o);
-                o += 3;
-                p += 6;
-            }
-            if (p >= stop || *p != '%') continue;
+            const unsigned char* const runStart = p;
+            ThreeByteGroupRun(p, stop, end, o);
+            // A '%' that ends a run starts no such group: on to it below.
+            if (p != runStart && (p >= stop || *p != '%')) continue;
         }
         const Group group = GroupAt<Checked>(p, end);
         if (group.length == 0) {
@@ -310,6 +358,23 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
     return stopped(WriteStop::Done);
 }
 
+
+#ifdef QUILLBECK_UNESCAPE_AVX512
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult UnescapeAvx512(std::string_view text, std::size_t from,
+                                                                       std::size_t until, char* o) {
+    return Unescape<Checked, true>(text, from, until, o);
+}
+#endif
+
+template <bool Checked>
+WriteResult UnescapeFastest(std::string_view text, std::size_t from, std::size_t until, char* o) {
+#ifdef QUILLBECK_UNESCAPE_AVX512
+    if (kAvx512Unescape) return UnescapeAvx512<Checked>(text, from, until, o);
+#endif
+    return Unescape<Checked, false>(text, from, until, o);
+}
+
 }  // namespace
 
 WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out) {
@@ -320,10 +385,12 @@ WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_
     return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
 }
 
-WriteResult UnescapeLineUtf8(std::string_view line, char* out) { return Unescape<true>(line, 0, line.size(), out); }
+WriteResult UnescapeLineUtf8(std::string_view line, char* out) {
+    return UnescapeFastest<true>(line, 0, line.size(), out);
+}
 
 WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out) {
-    return Unescape<false>(value, from, until < value.size() ? until : value.size(), out);
+    return UnescapeFastest<false>(value, from, until < value.size() ? until : value.size(), out);
 }
 
 std::optional<char16_t> FindLoneSurrogate(std::string_view value) {
