@@ -2,16 +2,20 @@
 // sequence is decoded to its unit (or, from four bytes, its two units) only
 // as far as the escaped form needs.
 //
-// One fast path: unescape() copies plain ASCII runs sixteen bytes at a time
-// with SSE2; its plain twin is the byte loop below it, which the portable
-// core (`conversion_portable`, QUILLBECK_NO_SSE2) runs in every test.
-// bench/conversion_bench against conversion_bench_portable shows it paying
-// on runs of ASCII. escape() has none: the ASCII runs it leaves alone are a
-// few bytes long in text like the corpora's, and an SSE2 loop that took
-// three-byte characters four at a time (shifts and unpacks in place of the
-// byte shuffle SSE2 lacks) gained nothing on the mixed lines, whose runs
-// end every few characters. Both directions take runs of three-byte
-// characters, and of their "%uXXXX" groups, in plain loops of their own.
+// Fast paths. Where the processor has AVX-512, both directions convert a
+// window at a time (utf8_escape_avx512.h, which says what it gains), and
+// the plain loops below take what the windows leave: other sequences,
+// literal stops, surrogate groups, the last bytes of the text. The plain
+// loops are the whole kernel elsewhere. Of those, unescape() copies plain
+// ASCII runs sixteen bytes at a time with SSE2; its plain twin is the byte
+// loop below it, which the portable core (`conversion_portable`,
+// QUILLBECK_NO_SSE2) runs in every test. bench/conversion_bench against
+// conversion_bench_portable shows it paying on runs of ASCII. Both
+// directions take runs of three-byte characters, and of their "%uXXXX"
+// groups (with the "%XX" groups of ASCII between them), in plain loops of
+// their own; an SSE2 loop that took three-byte characters four at a time
+// (shifts and unpacks in place of the byte shuffle SSE2 lacks) gained
+// nothing on the mixed lines, whose runs end every few characters.
 #include "conversion/utf8_escape.h"
 
 #include <array>
@@ -19,7 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conversion/unescape_avx512.h"
+#include "conversion/utf8_escape_avx512.h"
 #include "conversion/unit_scan.h"
 #include "conversion/utf8_sequence.h"
 
@@ -100,8 +104,9 @@ std::size_t WellFormedLength(unsigned lead) { return lead < 0xE0 ? 2 : lead < 0x
 
 // Checked reads a line as it came in; otherwise the text is a literal's
 // value (see the header).
-template <bool Checked>
-WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o) {
+template <bool Checked, bool Avx512>
+QUILLBECK_ALWAYS_INLINE WriteResult Escape(std::string_view text, std::size_t from, std::size_t until,
+                                           EscapeMode mode, char* o) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
@@ -110,6 +115,21 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
     const char groupStart = mode == EscapeMode::Percent ? '%' : '\\';
     const auto stopped = [&](WriteStop why) { return WriteResult{static_cast<std::size_t>(p - begin), o, why}; };
     while (p < stop) {
+#ifdef QUILLBECK_UTF8_AVX512
+        // ASCII and three-byte characters 21 bytes at a time, as far as
+        // they go; other sequences are left to the plain loop.
+        if constexpr (Avx512) {
+            if (*p < 0x80 || (*p & 0xF0) == 0xE0) {
+                while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
+                    const BlockResult block = EncodeBlockAvx512<Checked>(p, groupStart, o);
+                    p += block.read;
+                    o += block.written;
+                    if (block.atSpecial) break;
+                }
+                if (p >= stop) break;
+            }
+        }
+#endif
         const unsigned lead = *p;
         if (lead < 0x80) {
             if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
@@ -161,22 +181,27 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
     return table;
 }();
 
-// The value of every two bytes read as hex digits, first byte lowest;
-// 0x10000 when either is no hex digit.
-const std::array<std::uint32_t, 65536> kHexPairValues = [] {
-    std::array<std::uint32_t, 65536> table{};
+// The value of every two bytes read as hex digits, first byte lowest, with
+// 0x100 set where either is no hex digit: two look-ups read a group's four
+// digits, where the plain kernel read them one at a time.
+constexpr std::array<std::uint16_t, 65536> kHexPairValues = [] {
+    std::array<std::uint16_t, 65536> table{};
     for (std::size_t pair = 0; pair < table.size(); ++pair) {
         const int high = kHexValues[pair & 0xFF], low = kHexValues[pair >> 8];
-        table[pair] = (high | low) < 0 ? 0x10000u : static_cast<std::uint32_t>(high << 4 | low);
+        table[pair] = static_cast<std::uint16_t>((high | low) < 0 ? 0x100 : high << 4 | low);
     }
     return table;
 }();
 
+// The value of the two hex digits at `p`; 0x100 or above when either is
+// no hex digit.
+std::uint32_t HexPairValue(const unsigned char* p) { return kHexPairValues[std::size_t{p[0]} | std::size_t{p[1]} << 8]; }
+
 // The value of the four hex digits of the "%uXXXX" group at `p`; above
-// 0xFFFF when one is no hex digit.
+// 0xFFFF when one is no hex digit (the low pair's 0x100 is moved up).
 std::uint32_t GroupValue(const unsigned char* p) {
-    const auto pair = [&](int k) { return kHexPairValues[p[k] | p[k + 1] << 8]; };
-    return pair(2) << 8 | pair(4);
+    const std::uint32_t high = HexPairValue(p + 2), low = HexPairValue(p + 4);
+    return high << 8 | low | (low & 0x100) << 8;
 }
 
 // Stores the four bytes of `bytes`, lowest first.
@@ -247,7 +272,7 @@ QUILLBECK_ALWAYS_INLINE void ThreeByteGroupRun(const unsigned char*& p, const un
                                                const unsigned char* end, char*& o) {
     while (p < stop && end - p >= 6 && p[0] == '%') {
         if (p[1] != 'u') {
-            const std::uint32_t value = kHexPairValues[p[1] | p[2] << 8];
+            const std::uint32_t value = HexPairValue(p + 1);
             if (value >= 0x80) break;
             *o++ = static_cast<char>(value);
             p += 3;
@@ -277,14 +302,14 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
         return WriteResult{static_cast<std::size_t>(p - begin), o, why, unit};
     };
     while (p < stop) {
-#ifdef QUILLBECK_UNESCAPE_AVX512
+#ifdef QUILLBECK_UTF8_AVX512
         // Escaped text 64 bytes at a time, as far as it goes; text that is
         // not escaped (UTF-8 sequences that stand for themselves) is left
         // to the plain loop from its first such byte.
         if constexpr (Avx512) {
             if (*p < 0x80) {
-                while (static_cast<std::size_t>(stop - p) >= kBlockReads) {
-                    const DecodedBlock block = DecodeBlockAvx512<Checked>(p, o);
+                while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
+                    const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
                     p += block.read;
                     o += block.written;
                     if (block.atSpecial) break;
@@ -359,7 +384,7 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
 }
 
 
-#ifdef QUILLBECK_UNESCAPE_AVX512
+#ifdef QUILLBECK_UTF8_AVX512
 template <bool Checked>
 [[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult UnescapeAvx512(std::string_view text, std::size_t from,
                                                                        std::size_t until, char* o) {
@@ -367,10 +392,26 @@ template <bool Checked>
 }
 #endif
 
+#ifdef QUILLBECK_UTF8_AVX512
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult EscapeAvx512(std::string_view text, std::size_t from,
+                                                                     std::size_t until, EscapeMode mode, char* o) {
+    return Escape<Checked, true>(text, from, until, mode, o);
+}
+#endif
+
+template <bool Checked>
+WriteResult EscapeFastest(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o) {
+#ifdef QUILLBECK_UTF8_AVX512
+    if (kUtf8Avx512) return EscapeAvx512<Checked>(text, from, until, mode, o);
+#endif
+    return Escape<Checked, false>(text, from, until, mode, o);
+}
+
 template <bool Checked>
 WriteResult UnescapeFastest(std::string_view text, std::size_t from, std::size_t until, char* o) {
-#ifdef QUILLBECK_UNESCAPE_AVX512
-    if (kAvx512Unescape) return UnescapeAvx512<Checked>(text, from, until, o);
+#ifdef QUILLBECK_UTF8_AVX512
+    if (kUtf8Avx512) return UnescapeAvx512<Checked>(text, from, until, o);
 #endif
     return Unescape<Checked, false>(text, from, until, o);
 }
@@ -378,11 +419,11 @@ WriteResult UnescapeFastest(std::string_view text, std::size_t from, std::size_t
 }  // namespace
 
 WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out) {
-    return Escape<true>(line, 0, line.size(), mode, out);
+    return EscapeFastest<true>(line, 0, line.size(), mode, out);
 }
 
 WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out) {
-    return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
+    return EscapeFastest<false>(value, from, until < value.size() ? until : value.size(), mode, out);
 }
 
 WriteResult UnescapeLineUtf8(std::string_view line, char* out) {
