@@ -116,10 +116,10 @@ QUILLBECK_ALWAYS_INLINE WriteResult Escape(std::string_view text, std::size_t fr
     const auto stopped = [&](WriteStop why) { return WriteResult{static_cast<std::size_t>(p - begin), o, why}; };
     while (p < stop) {
 #ifdef QUILLBECK_UTF8_AVX512
-        // ASCII and three-byte characters 21 bytes at a time, as far as
-        // they go; other sequences are left to the plain loop.
+        // Text 21 bytes at a time, as far as it goes; four-byte sequences
+        // are left to the plain loop from the start.
         if constexpr (Avx512) {
-            if (*p < 0x80 || (*p & 0xF0) == 0xE0) {
+            if (*p < 0xF0) {
                 while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
                     const BlockResult block = EncodeBlockAvx512<Checked>(p, groupStart, o);
                     p += block.read;
@@ -303,11 +303,14 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
     };
     while (p < stop) {
 #ifdef QUILLBECK_UTF8_AVX512
-        // Escaped text 64 bytes at a time, as far as it goes; text that is
-        // not escaped (UTF-8 sequences that stand for themselves) is left
-        // to the plain loop from its first such byte.
+        // Escaped text 64 bytes at a time from a group on, as far as it
+        // goes. Text that is not escaped is left to the plain loop: started
+        // on plain bytes, or on a '%' that starts no group, the windows were
+        // measured slower on unescaped CJK lines (0.88x), whose plain runs
+        // are a few bytes long.
         if constexpr (Avx512) {
-            if (*p < 0x80) {
+            if (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads && p[0] == '%' &&
+                (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
                 while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
                     const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
                     p += block.read;

@@ -195,9 +195,10 @@ alignas(64) inline constexpr std::array<char, 64> kHexDigitsInEachLane = [] {
 
 // escape() of up to 21 bytes at `p` (kEscapeBlockReads are read) to `o`,
 // where 64 bytes are stored, with `groupStart` ('%' or '\') before each
-// group: ASCII and three-byte characters other than surrogate forms, up to
-// the first byte the general path must take (any other sequence or invalid
-// byte and, checked, a literal stop) or the character the window cuts.
+// group: ASCII, two-byte characters and three-byte ones other than
+// surrogate forms, up to the first byte the general path must take (a
+// four-byte sequence, an invalid byte and, checked, a literal stop) or the
+// character the window cuts.
 template <bool Checked>
 [[QUILLBECK_AVX512_TARGET]] inline BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) {
     const __m512i bytes = _mm512_loadu_si512(p);
@@ -213,8 +214,10 @@ template <bool Checked>
     // A0 (no surrogate).
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i top4 = _mm512_set1_epi8(static_cast<char>(0xF0));
+    const __mmask64 nextContinues =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, top2), _mm512_set1_epi8(static_cast<char>(0x80)));
     const __mmask64 continued =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, top2), _mm512_set1_epi8(static_cast<char>(0x80))) &
+        nextContinues &
         _mm512_cmpeq_epi8_mask(_mm512_and_si512(afterNext, top2), _mm512_set1_epi8(static_cast<char>(0x80)));
     const __mmask64 overlong = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))) &
                                _mm512_cmplt_epu8_mask(next, _mm512_set1_epi8(static_cast<char>(0xA0)));
@@ -223,22 +226,30 @@ template <bool Checked>
     const __mmask64 leads = _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, top4), _mm512_set1_epi8(static_cast<char>(0xE0))) &
                             continued & ~overlong & ~surrogate;
     const __mmask64 seconds = leads << 1, thirds = leads << 2;
-    __mmask64 special = ~ascii & ~leads & ~seconds & ~thirds;
+    // Two-byte characters by their first byte, C2..DF; from C4 on the unit
+    // is U+0100 or above and takes a "%uXXXX" group, below a "%XX" one.
+    const __mmask64 pairLeads = _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))), top2) &
+                                _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC2))) & nextContinues;
+    const __mmask64 widePairLeads = pairLeads & _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC4)));
+    const __mmask64 pairEnds = pairLeads << 1, widePairEnds = widePairLeads << 1;
+    __mmask64 special = ~ascii & ~leads & ~seconds & ~thirds & ~pairLeads & ~pairEnds;
     if constexpr (Checked) {
         special |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
                    _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) |
                    _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
                    _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
     }
-    // The unit of a character is n2 n3 n4 n5: n2 from its first byte, n3
-    // from its second, n4 and n5 from its second and third; each byte of
-    // the character writes the digits it has.
+    // The unit of a three-byte character is n2 n3 n4 n5: n2 from its first
+    // byte, n3 from its second, n4 from its second and third, n5 from its
+    // third; that of a two-byte one 0 n3 n4 n5, n3 and n4 from its first
+    // byte (and the next), n5 from its second. Each byte of a character
+    // writes the digits it has, or those of the byte before.
     const __m512i hex = _mm512_load_si512(kHexDigitsInEachLane.data());
     const __m512i nibble = _mm512_set1_epi8(0xF);
     const __m512i highDigit = _mm512_shuffle_epi8(hex, _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
     const __m512i lowDigit = _mm512_shuffle_epi8(hex, _mm512_and_si512(bytes, nibble));
-    // On a second byte: n3 = its bits 2..5; n4 = its bits 0..1, then the
-    // next byte's bits 4..5.
+    // n3 = a byte's bits 2..5; n4 = its bits 0..1, then the next byte's
+    // bits 4..5.
     const __m512i n3 = _mm512_and_si512(_mm512_srli_epi16(bytes, 2), nibble);
     const __m512i n4 = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(bytes, 2), _mm512_set1_epi8(0xC)),
                                        _mm512_and_si512(_mm512_srli_epi16(next, 4), _mm512_set1_epi8(3)));
@@ -248,18 +259,23 @@ template <bool Checked>
                                              8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
     const __m512i start = _mm512_set1_epi8(groupStart);
     const __mmask64 escaped = ascii & ~alone;
+    const __m512i n3Digit = _mm512_shuffle_epi8(hex, n3);
+    const __m512i n4DigitBefore = _mm512_maskz_permutexvar_epi8(thirds | pairEnds, previous, _mm512_shuffle_epi8(hex, n4));
+    const __mmask64 narrowPairEnds = pairEnds & ~widePairEnds;
     // What input byte i writes first, second and third.
-    __m512i first = _mm512_mask_mov_epi8(bytes, escaped | leads, start);
-    first = _mm512_mask_mov_epi8(first, seconds, _mm512_shuffle_epi8(hex, n3));
-    first = _mm512_mask_permutexvar_epi8(first, thirds, previous, _mm512_shuffle_epi8(hex, n4));
-    __m512i second = _mm512_mask_mov_epi8(highDigit, leads, _mm512_set1_epi8('u'));
-    second = _mm512_mask_mov_epi8(second, thirds, lowDigit);
-    const __m512i& third = lowDigit;
-    const __mmask64 writesTwo = escaped | leads | thirds;
-    const __mmask64 writesThree = escaped | leads;
+    __m512i first = _mm512_mask_mov_epi8(bytes, escaped | leads | pairLeads, start);
+    first = _mm512_mask_mov_epi8(first, seconds, n3Digit);
+    first = _mm512_mask_mov_epi8(first, thirds | narrowPairEnds, n4DigitBefore);
+    first = _mm512_mask_permutexvar_epi8(first, widePairEnds, previous, n3Digit);
+    __m512i second = _mm512_mask_mov_epi8(highDigit, leads | widePairLeads, _mm512_set1_epi8('u'));
+    second = _mm512_mask_mov_epi8(second, thirds | narrowPairEnds, lowDigit);
+    second = _mm512_mask_mov_epi8(second, widePairEnds, n4DigitBefore);
+    const __m512i third = _mm512_mask_mov_epi8(lowDigit, widePairLeads, _mm512_set1_epi8('0'));
+    const __mmask64 writesTwo = escaped | leads | thirds | widePairLeads | pairEnds;
+    const __mmask64 writesThree = escaped | leads | widePairLeads | widePairEnds;
 
     // At most 21 bytes; a character that the window cuts is left to the next.
-    const __mmask64 cut = leads & (std::uint64_t{3} << 19);
+    const __mmask64 cut = (leads & std::uint64_t{3} << 19) | (pairLeads & std::uint64_t{1} << 20);
     const __mmask64 ends = special | cut | std::uint64_t{1} << kEscapeBlockTakes;
     const auto read = static_cast<unsigned>(_tzcnt_u64(ends));
     // Byte 3i + k of `spread` is what input byte i writes k-th.
