@@ -23,10 +23,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conversion/utf8_escape_avx512.h"
 #include "conversion/unit_scan.h"
+#include "conversion/utf8_escape_avx512.h"
 #include "conversion/utf8_sequence.h"
-
 
 namespace conversion::detail {
 namespace {
@@ -126,7 +125,6 @@ QUILLBECK_ALWAYS_INLINE WriteResult Escape(std::string_view text, std::size_t fr
                     o += block.written;
                     if (block.atSpecial) break;
                 }
-                if (p >= stop) break;
             }
         }
 #endif
@@ -261,9 +259,6 @@ char* WriteUtf8(char32_t cp, char* o) {
     return o;
 }
 
-
-
-
 // Decodes the run of "%uXXXX" groups at `p` whose units take three UTF-8
 // bytes, most of escaped CJK text, and of "%XX" groups of ASCII bytes
 // between them, leaving `p` at the first group that is neither (or at the
@@ -289,8 +284,6 @@ QUILLBECK_ALWAYS_INLINE void ThreeByteGroupRun(const unsigned char*& p, const un
         p += 6;
     }
 }
-
-
 
 template <bool Checked, bool Avx512>
 QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
@@ -386,20 +379,19 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
     return stopped(WriteStop::Done);
 }
 
-
 #ifdef QUILLBECK_UTF8_AVX512
-template <bool Checked>
-[[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult UnescapeAvx512(std::string_view text, std::size_t from,
-                                                                       std::size_t until, char* o) {
-    return Unescape<Checked, true>(text, from, until, o);
-}
-#endif
-
-#ifdef QUILLBECK_UTF8_AVX512
+// The kernels built a second time for AVX-512, with everything they call
+// inlined, so that the windows cost no call; chosen once, below.
 template <bool Checked>
 [[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult EscapeAvx512(std::string_view text, std::size_t from,
                                                                      std::size_t until, EscapeMode mode, char* o) {
     return Escape<Checked, true>(text, from, until, mode, o);
+}
+
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult UnescapeAvx512(std::string_view text, std::size_t from,
+                                                                       std::size_t until, char* o) {
+    return Unescape<Checked, true>(text, from, until, o);
 }
 #endif
 

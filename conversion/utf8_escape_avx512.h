@@ -10,7 +10,7 @@
 // whole has no branch per character or group: every byte's output is made
 // at once and the window's output packed with one compress. Measured on
 // the command line's mixed corpus, one thread, side by side with the plain
-// kernel (2-core AMD EPYC with AVX-512 VBMI2): ConvertUtf8Lines about 1.9x
+// kernel (2-core AMD EPYC with AVX-512 VBMI2): ConvertUtf8Lines about 1.7x
 // as fast decoding and 1.35x encoding; bench/conversion_bench
 // Utf8/Decode/mixed20kPercent about 1.8x, Utf8/EncodePercent/mixed20k
 // about 1.4x. Runs of groups four at a time with SSSE3 did not pay (0.8x
@@ -40,7 +40,7 @@
 
 namespace conversion::detail {
 
-// Whether this process decodes with DecodeBlockAvx512, chosen once.
+// Whether this process converts with the windows below, chosen once.
 inline const bool kUtf8Avx512 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
@@ -51,7 +51,7 @@ inline const bool kUtf8Avx512 = [] {
 // DecodeBlockAvx512 reads this many bytes, and needs them before `until`.
 inline constexpr std::size_t kUnescapeBlockReads = 72;
 
-// Where DecodeBlockAvx512 stopped, and the bytes it wrote.
+// Where a window stopped, and the bytes it wrote.
 struct BlockResult {
     std::size_t read = 0;
     std::size_t written = 0;
