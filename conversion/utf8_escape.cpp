@@ -296,14 +296,11 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
     };
     while (p < stop) {
 #ifdef QUILLBECK_UTF8_AVX512
-        // Escaped text 64 bytes at a time from a group on, as far as it
-        // goes. Text that is not escaped is left to the plain loop: started
-        // on plain bytes, or on a '%' that starts no group, the windows were
-        // measured slower on unescaped CJK lines (0.88x), whose plain runs
-        // are a few bytes long.
+        // Escaped text 64 bytes at a time, as far as it goes; text that is
+        // not escaped (UTF-8 sequences that stand for themselves) is left
+        // to the plain loop from its first such byte.
         if constexpr (Avx512) {
-            if (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads && p[0] == '%' &&
-                (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
+            if (*p < 0x80) {
                 while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
                     const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
                     p += block.read;

@@ -98,8 +98,10 @@ template <bool Checked>
                    _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
     }
     const __mmask64 percent = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('%'));
-    if (percent == 0) {
-        // No group: the bytes stand for themselves up to the first special one.
+    const __mmask64 firstPercent = _blsi_u64(percent);
+    if (firstPercent == 0 || (special & (firstPercent - 1)) != 0) {
+        // No group before the first special byte: the bytes up to it stand
+        // for themselves.
         _mm512_storeu_si512(o, bytes);
         const auto read = static_cast<std::size_t>(_tzcnt_u64(special));
         return {read, read, special != 0};
