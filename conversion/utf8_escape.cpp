@@ -103,9 +103,8 @@ std::size_t WellFormedLength(unsigned lead) { return lead < 0xE0 ? 2 : lead < 0x
 
 // Checked reads a line as it came in; otherwise the text is a literal's
 // value (see the header).
-template <bool Checked, bool Avx512>
-QUILLBECK_ALWAYS_INLINE WriteResult Escape(std::string_view text, std::size_t from, std::size_t until,
-                                           EscapeMode mode, char* o) {
+template <bool Checked>
+WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
@@ -114,20 +113,6 @@ QUILLBECK_ALWAYS_INLINE WriteResult Escape(std::string_view text, std::size_t fr
     const char groupStart = mode == EscapeMode::Percent ? '%' : '\\';
     const auto stopped = [&](WriteStop why) { return WriteResult{static_cast<std::size_t>(p - begin), o, why}; };
     while (p < stop) {
-#ifdef QUILLBECK_UTF8_AVX512
-        // Text 21 bytes at a time, as far as it goes; four-byte sequences
-        // are left to the plain loop from the start.
-        if constexpr (Avx512) {
-            if (*p < 0xF0) {
-                while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
-                    const BlockResult block = EncodeBlockAvx512<Checked>(p, groupStart, o);
-                    p += block.read;
-                    o += block.written;
-                    if (block.atSpecial) break;
-                }
-            }
-        }
-#endif
         const unsigned lead = *p;
         if (lead < 0x80) {
             if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
@@ -137,6 +122,17 @@ QUILLBECK_ALWAYS_INLINE WriteResult Escape(std::string_view text, std::size_t fr
             ++p;
             continue;
         }
+#ifdef QUILLBECK_UTF8_AVX512
+        // From a two- or three-byte character on, text 21 bytes at a time
+        // as far as it goes. ASCII alone stays in the loop above, which
+        // has no branch per byte and was measured faster on it (1.1x).
+        if (kUtf8Avx512 && lead < 0xF0) {
+            const WindowsEnd windows = EscapeWindowsAvx512<Checked>(p, stop, groupStart, o);
+            p = windows.p;
+            o = windows.o;
+            if (p >= stop || *p < 0x80) continue;
+        }
+#endif
         // Runs of three-byte characters, most of CJK text: one test on the
         // three bytes finds an E0..EF lead and two continuation bytes, and
         // the unit tells the overlong and surrogate forms, which a checked
@@ -285,8 +281,8 @@ QUILLBECK_ALWAYS_INLINE void ThreeByteGroupRun(const unsigned char*& p, const un
     }
 }
 
-template <bool Checked, bool Avx512>
-QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
+template <bool Checked>
+WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
@@ -295,21 +291,6 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
         return WriteResult{static_cast<std::size_t>(p - begin), o, why, unit};
     };
     while (p < stop) {
-#ifdef QUILLBECK_UTF8_AVX512
-        // Escaped text 64 bytes at a time, as far as it goes; text that is
-        // not escaped (UTF-8 sequences that stand for themselves) is left
-        // to the plain loop from its first such byte.
-        if constexpr (Avx512) {
-            if (*p < 0x80) {
-                while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
-                    const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
-                    p += block.read;
-                    o += block.written;
-                    if (block.atSpecial) break;
-                }
-            }
-        }
-#endif
         const unsigned lead = *p;
         if (lead < 0x80 && lead != '%') {
             if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
@@ -345,6 +326,19 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
         }
         if (lead == '%') {
             const unsigned char* const runStart = p;
+#ifdef QUILLBECK_UTF8_AVX512
+            // From a group on, escaped text 64 bytes at a time as far as it
+            // goes. Started on any plain byte, the windows were measured
+            // slower on unescaped CJK lines (0.9x), whose plain runs end a
+            // few bytes on.
+            if (kUtf8Avx512 && static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
+                (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
+                const WindowsEnd windows = UnescapeWindowsAvx512<Checked>(p, stop, o);
+                p = windows.p;
+                o = windows.o;
+                if (p != runStart) continue;
+            }
+#endif
             ThreeByteGroupRun(p, stop, end, o);
             // A '%' that ends a run starts no such group: on to it below.
             if (p != runStart && (p >= stop || *p != '%')) continue;
@@ -376,54 +370,22 @@ QUILLBECK_ALWAYS_INLINE WriteResult Unescape(std::string_view text, std::size_t 
     return stopped(WriteStop::Done);
 }
 
-#ifdef QUILLBECK_UTF8_AVX512
-// The kernels built a second time for AVX-512, with everything they call
-// inlined, so that the windows cost no call; chosen once, below.
-template <bool Checked>
-[[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult EscapeAvx512(std::string_view text, std::size_t from,
-                                                                     std::size_t until, EscapeMode mode, char* o) {
-    return Escape<Checked, true>(text, from, until, mode, o);
-}
-
-template <bool Checked>
-[[QUILLBECK_AVX512_TARGET, gnu::flatten]] WriteResult UnescapeAvx512(std::string_view text, std::size_t from,
-                                                                       std::size_t until, char* o) {
-    return Unescape<Checked, true>(text, from, until, o);
-}
-#endif
-
-template <bool Checked>
-WriteResult EscapeFastest(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o) {
-#ifdef QUILLBECK_UTF8_AVX512
-    if (kUtf8Avx512) return EscapeAvx512<Checked>(text, from, until, mode, o);
-#endif
-    return Escape<Checked, false>(text, from, until, mode, o);
-}
-
-template <bool Checked>
-WriteResult UnescapeFastest(std::string_view text, std::size_t from, std::size_t until, char* o) {
-#ifdef QUILLBECK_UTF8_AVX512
-    if (kUtf8Avx512) return UnescapeAvx512<Checked>(text, from, until, o);
-#endif
-    return Unescape<Checked, false>(text, from, until, o);
-}
-
 }  // namespace
 
 WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out) {
-    return EscapeFastest<true>(line, 0, line.size(), mode, out);
+    return Escape<true>(line, 0, line.size(), mode, out);
 }
 
 WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out) {
-    return EscapeFastest<false>(value, from, until < value.size() ? until : value.size(), mode, out);
+    return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
 }
 
 WriteResult UnescapeLineUtf8(std::string_view line, char* out) {
-    return UnescapeFastest<true>(line, 0, line.size(), out);
+    return Unescape<true>(line, 0, line.size(), out);
 }
 
 WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out) {
-    return UnescapeFastest<false>(value, from, until < value.size() ? until : value.size(), out);
+    return Unescape<false>(value, from, until < value.size() ? until : value.size(), out);
 }
 
 std::optional<char16_t> FindLoneSurrogate(std::string_view value) {

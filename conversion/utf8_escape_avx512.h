@@ -296,5 +296,42 @@ template <bool Checked>
     return {read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
 }
 
+// Where a run of windows left the input and the output.
+struct WindowsEnd {
+    const unsigned char* p;
+    char* o;
+};
+
+// Windows from `p` on, while kUnescapeBlockReads are left before `stop`,
+// up to the first thing the general path must take. Not inlined: the
+// kernel around it is built for plain x86-64, and a call per run of
+// windows was measured cheaper than building the whole kernel for AVX-512
+// (the ASCII loop of escape() ran 0.78x as fast that way).
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::noinline]] inline WindowsEnd UnescapeWindowsAvx512(const unsigned char* p,
+                                                                                 const unsigned char* stop, char* o) {
+    while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
+        const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
+        p += block.read;
+        o += block.written;
+        if (block.atSpecial) break;
+    }
+    return {p, o};
+}
+
+// The same for escape(), while kEscapeBlockReads are left.
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::noinline]] inline WindowsEnd EscapeWindowsAvx512(const unsigned char* p,
+                                                                               const unsigned char* stop,
+                                                                               char groupStart, char* o) {
+    while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
+        const BlockResult block = EncodeBlockAvx512<Checked>(p, groupStart, o);
+        p += block.read;
+        o += block.written;
+        if (block.atSpecial) break;
+    }
+    return {p, o};
+}
+
 }  // namespace conversion::detail
 #endif
