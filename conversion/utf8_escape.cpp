@@ -175,28 +175,15 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
     return table;
 }();
 
-// The value of every two bytes read as hex digits, first byte lowest, with
-// 0x100 set where either is no hex digit: two look-ups read a group's four
-// digits, where the plain kernel read them one at a time.
-constexpr std::array<std::uint16_t, 65536> kHexPairValues = [] {
-    std::array<std::uint16_t, 65536> table{};
-    for (std::size_t pair = 0; pair < table.size(); ++pair) {
-        const int high = kHexValues[pair & 0xFF], low = kHexValues[pair >> 8];
-        table[pair] = static_cast<std::uint16_t>((high | low) < 0 ? 0x100 : high << 4 | low);
-    }
-    return table;
-}();
-
-// The value of the two hex digits at `p`; 0x100 or above when either is
-// no hex digit.
-std::uint32_t HexPairValue(const unsigned char* p) { return kHexPairValues[std::size_t{p[0]} | std::size_t{p[1]} << 8]; }
+// The value of the two hex digits at `p`; above 0xFF when one is no hex
+// digit (its -1 sets every higher bit).
+std::uint32_t HexPairValue(const unsigned char* p) {
+    return static_cast<std::uint32_t>(kHexValues[p[0]]) << 4 | static_cast<std::uint32_t>(kHexValues[p[1]]);
+}
 
 // The value of the four hex digits of the "%uXXXX" group at `p`; above
-// 0xFFFF when one is no hex digit (the low pair's 0x100 is moved up).
-std::uint32_t GroupValue(const unsigned char* p) {
-    const std::uint32_t high = HexPairValue(p + 2), low = HexPairValue(p + 4);
-    return high << 8 | low | (low & 0x100) << 8;
-}
+// 0xFFFF when one is no hex digit.
+std::uint32_t GroupValue(const unsigned char* p) { return HexPairValue(p + 2) << 8 | HexPairValue(p + 4); }
 
 // Stores the four bytes of `bytes`, lowest first.
 void StoreLittleEndian(std::uint32_t bytes, char* o) {
