@@ -130,7 +130,6 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
             const WindowsEnd windows = EscapeWindowsAvx512<Checked>(p, stop, groupStart, o);
             p = windows.p;
             o = windows.o;
-            if (p >= stop || *p < 0x80) continue;
         }
 #endif
         // Runs of three-byte characters, most of CJK text: one test on the

@@ -9,13 +9,14 @@
 // mispredicts a branch at nearly every change of kind. A window converted
 // whole has no branch per character or group: every byte's output is made
 // at once and the window's output packed with one compress. Measured on
-// the command line's mixed corpus, one thread, side by side with the plain
-// kernel (2-core AMD EPYC with AVX-512 VBMI2): ConvertUtf8Lines about 1.7x
-// as fast decoding and 1.35x encoding; bench/conversion_bench
-// Utf8/Decode/mixed20kPercent about 1.8x, Utf8/EncodePercent/mixed20k
-// about 1.4x. Runs of groups four at a time with SSSE3 did not pay (0.8x
-// to 1.05x against the plain loop on the same corpora): the runs are too
-// short for their set-up and their late exit.
+// the command line's mixed corpus, one thread, side by side with the
+// kernel before them (2-core AMD EPYC with AVX-512 VBMI2): ConvertUtf8Lines
+// about 1.6x as fast decoding, 1.2x encoding, 1.7x encoding lines of
+// two-byte characters, the same on ASCII and on unescaped text;
+// bench/conversion_bench Utf8/Decode/mixed20kPercent about 1.6x,
+// Utf8/EncodePercent/mixed20k about 1.25x. Runs of groups four at a time
+// with SSSE3 did not pay (0.8x to 1.05x against the plain loop on the
+// same corpora): the runs are too short for their set-up and late exit.
 //
 // Their plain twin is the rest of the kernel, which takes the same text
 // where these paths are missing or stop; QUILLBECK_NO_AVX512 in the
