@@ -2,16 +2,20 @@
 // sequence is decoded to its unit (or, from four bytes, its two units) only
 // as far as the escaped form needs.
 //
-// One fast path: unescape() copies plain ASCII runs sixteen bytes at a time
-// with SSE2; its plain twin is the byte loop below it, which the portable
-// core (`conversion_portable`, QUILLBECK_NO_SSE2) runs in every test.
-// bench/conversion_bench against conversion_bench_portable shows it paying
-// on runs of ASCII. escape() has none: the ASCII runs it leaves alone are a
-// few bytes long in text like the corpora's, and an SSE2 loop that took
-// three-byte characters four at a time (shifts and unpacks in place of the
-// byte shuffle SSE2 lacks) gained nothing on the mixed lines, whose runs
-// end every few characters. Both directions take runs of three-byte
-// characters, and of their "%uXXXX" groups, in plain loops of their own.
+// Fast paths. Where the processor has AVX-512, both directions convert a
+// window at a time (utf8_escape_avx512.h, which says what it gains), and
+// the plain loops below take what the windows leave: other sequences,
+// literal stops, surrogate groups, the last bytes of the text. The plain
+// loops are the whole kernel elsewhere. Of those, unescape() copies plain
+// ASCII runs sixteen bytes at a time with SSE2; its plain twin is the byte
+// loop below it, which the portable core (`conversion_portable`,
+// QUILLBECK_NO_SSE2) runs in every test. bench/conversion_bench against
+// conversion_bench_portable shows it paying on runs of ASCII. Both
+// directions take runs of three-byte characters, and of their "%uXXXX"
+// groups (with the "%XX" groups of ASCII between them), in plain loops of
+// their own; an SSE2 loop that took three-byte characters four at a time
+// (shifts and unpacks in place of the byte shuffle SSE2 lacks) gained
+// nothing on the mixed lines, whose runs end every few characters.
 #include "conversion/utf8_escape.h"
 
 #include <array>
@@ -20,6 +24,7 @@
 #include <cstring>
 
 #include "conversion/unit_scan.h"
+#include "conversion/utf8_escape_avx512.h"
 #include "conversion/utf8_sequence.h"
 
 namespace conversion::detail {
@@ -117,6 +122,16 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
             ++p;
             continue;
         }
+#ifdef QUILLBECK_UTF8_AVX512
+        // From a two- or three-byte character on, text 21 bytes at a time
+        // as far as it goes. ASCII alone stays in the loop above, which
+        // has no branch per byte and was measured faster on it (1.1x).
+        if (kUtf8Avx512 && lead < 0xF0) {
+            const WindowsEnd windows = EscapeWindowsAvx512<Checked>(p, stop, groupStart, o);
+            p = windows.p;
+            o = windows.o;
+        }
+#endif
         // Runs of three-byte characters, most of CJK text: one test on the
         // three bytes finds an E0..EF lead and two continuation bytes, and
         // the unit tells the overlong and surrogate forms, which a checked
@@ -159,12 +174,15 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
     return table;
 }();
 
-// The value of the four hex digits of the "%uXXXX" group at `p`; above
-// 0xFFFF when one is no hex digit (its -1 sets every higher bit).
-std::uint32_t GroupValue(const unsigned char* p) {
-    const auto digit = [&](int k) { return static_cast<std::uint32_t>(kHexValues[p[k]]); };
-    return digit(2) << 12 | digit(3) << 8 | digit(4) << 4 | digit(5);
+// The value of the two hex digits at `p`; above 0xFF when one is no hex
+// digit (its -1 sets every higher bit).
+std::uint32_t HexPairValue(const unsigned char* p) {
+    return static_cast<std::uint32_t>(kHexValues[p[0]]) << 4 | static_cast<std::uint32_t>(kHexValues[p[1]]);
 }
+
+// The value of the four hex digits of the "%uXXXX" group at `p`; above
+// 0xFFFF when one is no hex digit.
+std::uint32_t GroupValue(const unsigned char* p) { return HexPairValue(p + 2) << 8 | HexPairValue(p + 4); }
 
 // Stores the four bytes of `bytes`, lowest first.
 void StoreLittleEndian(std::uint32_t bytes, char* o) {
@@ -223,6 +241,32 @@ char* WriteUtf8(char32_t cp, char* o) {
     return o;
 }
 
+// Decodes the run of "%uXXXX" groups at `p` whose units take three UTF-8
+// bytes, most of escaped CJK text, and of "%XX" groups of ASCII bytes
+// between them, leaving `p` at the first group that is neither (or at the
+// run's end).
+QUILLBECK_ALWAYS_INLINE void ThreeByteGroupRun(const unsigned char*& p, const unsigned char* stop,
+                                               const unsigned char* end, char*& o) {
+    while (p < stop && end - p >= 6 && p[0] == '%') {
+        if (p[1] != 'u') {
+            const std::uint32_t value = HexPairValue(p + 1);
+            if (value >= 0x80) break;
+            *o++ = static_cast<char>(value);
+            p += 3;
+            continue;
+        }
+        const std::uint32_t unit = GroupValue(p);
+        // Beyond 0xFFFF: a hex digit is missing; below 0x800 the unit
+        // takes fewer bytes; surrogates are paired or refused.
+        if (unit - 0x800 >= 0xF800 || (unit & 0xF800) == 0xD800) break;
+        const std::uint32_t bytes =
+            (0xE0 | unit >> 12) | (0x80 | (unit >> 6 & 0x3F)) << 8 | (0x80 | (unit & 0x3F)) << 16;
+        StoreLittleEndian(bytes, o);
+        o += 3;
+        p += 6;
+    }
+}
+
 template <bool Checked>
 WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
@@ -266,22 +310,24 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
             ++p;
             continue;
         }
-        // Runs of "%uXXXX" groups of units that take three bytes, most of
-        // escaped CJK text: each is read with four table look-ups and
-        // written with one store.
         if (lead == '%') {
-            while (p < stop && end - p >= 6 && p[0] == '%' && p[1] == 'u') {
-                const std::uint32_t unit = GroupValue(p);
-                // Beyond 0xFFFF: a hex digit is missing; below 0x800 the unit
-                // takes fewer bytes; surrogates are paired or refused below.
-                if (unit - 0x800 >= 0xF800 || (unit & 0xF800) == 0xD800) break;
-                const std::uint32_t bytes = (0xE0 | unit >> 12) | (0x80 | (unit >> 6 & 0x3F)) << 8 |
-                                            (0x80 | (unit & 0x3F)) << 16;
-                StoreLittleEndian(bytes, o);
-                o += 3;
-                p += 6;
+            const unsigned char* const runStart = p;
+#ifdef QUILLBECK_UTF8_AVX512
+            // From a group on, escaped text 64 bytes at a time as far as it
+            // goes. Started on any plain byte, the windows were measured
+            // slower on unescaped CJK lines (0.9x), whose plain runs end a
+            // few bytes on.
+            if (kUtf8Avx512 && static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
+                (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
+                const WindowsEnd windows = UnescapeWindowsAvx512<Checked>(p, stop, o);
+                p = windows.p;
+                o = windows.o;
+                if (p != runStart) continue;
             }
-            if (p >= stop || *p != '%') continue;
+#endif
+            ThreeByteGroupRun(p, stop, end, o);
+            // A '%' that ends a run starts no such group: on to it below.
+            if (p != runStart && (p >= stop || *p != '%')) continue;
         }
         const Group group = GroupAt<Checked>(p, end);
         if (group.length == 0) {
@@ -320,7 +366,9 @@ WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_
     return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
 }
 
-WriteResult UnescapeLineUtf8(std::string_view line, char* out) { return Unescape<true>(line, 0, line.size(), out); }
+WriteResult UnescapeLineUtf8(std::string_view line, char* out) {
+    return Unescape<true>(line, 0, line.size(), out);
+}
 
 WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out) {
     return Unescape<false>(value, from, until < value.size() ? until : value.size(), out);

@@ -216,18 +216,24 @@ TEST_P(Utf8DifferentialTest, SeededRandomLines) {
 }
 
 // Runs of "%uXXXX" groups and of the three-byte characters they stand for,
-// which both directions take in loops of their own: of every length up to
-// a few 16-byte blocks, starting at every offset of a block, each ended by
-// something the loops leave to the general path (a unit of fewer or more
-// bytes, a surrogate group, paired or not, a group cut short or with a
-// non-hex digit, a lowercase one, a quote, an escape, a CR). The last line
-// ends in a group cut short by the end of the text.
+// which both directions take in loops of their own, and in windows (64
+// bytes decoding, 21 encoding) where the processor can: of every length up to
+// a few 16-byte blocks, starting at every offset of a block, so that the
+// end of a window cuts groups and characters of every kind at every
+// place, each ended by something else (a unit of fewer or more bytes, on
+// both sides of U+0100 too, a surrogate group, paired or not, a group cut
+// short or with a non-hex digit next to a range of hex digits, a lowercase
+// one, a quote, an escape, a CR), some with more groups after them. The
+// last line ends in a group cut short by the end of the text.
 std::vector<std::u16string> RunsEndingAnywhere() {
     const std::u16string kEnds[] = {
         u"",        u"%u07FF", u"%u0800", u"%uD7FF", u"%uD800%uDC00", u"%uDBFF", u"%uDC00",  u"%uE000",
         u"%uFFFF",  u"%u4e2d", u"%u4E2G", u"%u4E2",  u"%u",           u"%41",    u"%",       u"%u%u4E2D",
         u"\u4E2D",  u"\u07FF", u"\u0800", u"\uFFFF", u"\xD83D\xDE00", u"a",      u"\"",      u"\\u4E2D",
         u"\r",      u"\xDC00",
+        u"%u0041%u4E2D", u"%u007F%u0080%u00e9%u4E2D", u"%E9%7F%80%u4E2D", u"%u4E2/%u4E2:%u4E2@%u4E2`",
+        u"%u:E2D%uG4E2D%u4g2D%ug4E2", u"%4g%/1%G0%u4E2D", u"%u4E\u4E2D%u4E2D", u"%uD83D%uDE00%u4E2D",
+        u"%uDFFF%u4E2D", u"\u00FF\u0100\u07FF\u00E9\u4E2D",
     };
     std::vector<std::u16string> lines;
     for (std::size_t offset = 0; offset <= 16; ++offset) {

@@ -1,0 +1,338 @@
+// escape() and unescape() of UTF-8 text a window at a time with AVX-512
+// (BW, VBMI, VBMI2), for the UTF-8 kernel (utf8_escape.cpp), which is built
+// for plain x86-64 and takes these paths only where the processor has
+// them (kUtf8Avx512, chosen once).
+//
+// Why they exist: CJK text mixes runs of three-byte characters with plain
+// words every few characters, and escaped, runs of "%uXXXX" groups with
+// "%XX" groups and words; a loop that takes one kind of run at a time
+// mispredicts a branch at nearly every change of kind. A window converted
+// whole has no branch per character or group: every byte's output is made
+// at once and the window's output packed with one compress. Measured on
+// the command line's mixed corpus, one thread, side by side with the
+// kernel before them (2-core AMD EPYC with AVX-512 VBMI2): ConvertUtf8Lines
+// about 1.6x as fast decoding, 1.2x encoding, 1.7x encoding lines of
+// two-byte characters, the same on ASCII and on unescaped text;
+// bench/conversion_bench Utf8/Decode/mixed20kPercent about 1.6x,
+// Utf8/EncodePercent/mixed20k about 1.25x. Runs of groups four at a time
+// with SSSE3 did not pay (0.8x to 1.05x against the plain loop on the
+// same corpora): the runs are too short for their set-up and late exit.
+//
+// Their plain twin is the rest of the kernel, which takes the same text
+// where these paths are missing or stop; QUILLBECK_NO_AVX512 in the
+// environment makes a process use the plain twin alone, so that the tests
+// run both on a machine that has AVX-512 (ctest names "plain.*").
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "conversion/unit_scan.h"
+
+#if defined(QUILLBECK_SCAN_SSE2) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILLBECK_UTF8_AVX512 1
+#endif
+
+#ifdef QUILLBECK_UTF8_AVX512
+#define QUILLBECK_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")
+
+namespace conversion::detail {
+
+// Whether this process converts with the windows below, chosen once.
+inline const bool kUtf8Avx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+           std::getenv("QUILLBECK_NO_AVX512") == nullptr;
+}();
+
+// DecodeBlockAvx512 reads this many bytes, and needs them before `until`.
+inline constexpr std::size_t kUnescapeBlockReads = 72;
+
+// Where a window stopped, and the bytes it wrote.
+struct BlockResult {
+    std::size_t read = 0;
+    std::size_t written = 0;
+    bool atSpecial = false;  // `read` is at something the general path takes
+};
+
+// The value of every ASCII hex digit; 0xFF for every other ASCII byte.
+alignas(64) inline constexpr std::array<std::uint8_t, 128> kAsciiHexValues = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (std::size_t c = 0; c < 128; ++c) {
+        table[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                   : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                   : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                          : 0xFF;
+    }
+    return table;
+}();
+
+// The 64 bytes as hex digits: each one's value in `nibbles` (0 where it is
+// none, so that shifts of 16-bit lanes carry nothing into the next byte),
+// and a mask of those that are.
+[[QUILLBECK_AVX512_TARGET]] inline __mmask64 HexDigits(__m512i bytes, __m512i& nibbles) {
+    const __m512i low = _mm512_load_si512(kAsciiHexValues.data());
+    const __m512i high = _mm512_load_si512(kAsciiHexValues.data() + 64);
+    const __m512i values = _mm512_permutex2var_epi8(low, bytes, high);
+    const __mmask64 digits = _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(16)) & ~_mm512_movepi8_mask(bytes);
+    nibbles = _mm512_maskz_mov_epi8(digits, values);
+    return digits;
+}
+
+// unescape() of the 64 bytes at `p` (kUnescapeBlockReads are read) to `o`, where
+// 64 bytes are stored: "%uXXXX" and "%XX" groups of any unit but a
+// surrogate, and plain ASCII, up to the first thing the general path must
+// take (a surrogate group, a byte from 0x80 up and, checked, a literal
+// stop) or the group that runs past the window, whichever comes first.
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET]] inline BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    __mmask64 special = _mm512_movepi8_mask(bytes);
+    if constexpr (Checked) {
+        special |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) |
+                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
+                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    }
+    const __mmask64 percent = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('%'));
+    const __mmask64 firstPercent = _blsi_u64(percent);
+    if (firstPercent == 0 || (special & (firstPercent - 1)) != 0) {
+        // No group before the first special byte: the bytes up to it stand
+        // for themselves.
+        _mm512_storeu_si512(o, bytes);
+        const auto read = static_cast<std::size_t>(_tzcnt_u64(special));
+        return {read, read, special != 0};
+    }
+
+    // Byte i of `after[k]` is byte i + k of the window; nk are their values
+    // as hex digits.
+    __m512i after[6];
+    for (int k = 1; k < 6; ++k) after[k] = _mm512_loadu_si512(p + k);
+    __m512i n1, n2, n3, n4, n5;
+    const __mmask64 h1 = HexDigits(after[1], n1), h2 = HexDigits(after[2], n2), h3 = HexDigits(after[3], n3),
+                    h4 = HexDigits(after[4], n4), h5 = HexDigits(after[5], n5);
+    // Where each kind of group starts. No group holds a '%' after its
+    // first byte, so they never overlap.
+    const __mmask64 wide = percent & _mm512_cmpeq_epi8_mask(after[1], _mm512_set1_epi8('u')) & h2 & h3 & h4 & h5;
+    const __mmask64 narrow = percent & ~wide & h1 & h2;
+
+    // A "%uXXXX" unit is n2 n3 n4 n5; its UTF-8 bytes are made of n2, of
+    // mid = n3 n4 >> 2 and of low = (n4 & 3) n5, six bits each.
+    const __m512i three = _mm512_set1_epi8(3);
+    const __m512i mid = _mm512_or_si512(_mm512_slli_epi16(n3, 2), _mm512_and_si512(_mm512_srli_epi16(n4, 2), three));
+    const __m512i low = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(n4, three), 4), n5);
+    const __mmask64 n2Zero = _mm512_testn_epi8_mask(n2, n2);
+    const __mmask64 n3High = _mm512_cmpge_epu8_mask(n3, _mm512_set1_epi8(8));
+    const __mmask64 wideOf3 = wide & (~n2Zero | n3High);  // from U+0800
+    const __mmask64 wideOf1 =
+        wide & n2Zero & _mm512_testn_epi8_mask(n3, n3) & _mm512_cmplt_epu8_mask(n4, _mm512_set1_epi8(8));
+    const __mmask64 wideOf2 = wide & ~wideOf3 & ~wideOf1;
+    const __mmask64 surrogate = wide & _mm512_cmpeq_epi8_mask(n2, _mm512_set1_epi8(0xD)) & n3High;
+    // A "%XX" value is n1 n2.
+    const __mmask64 narrowOf1 = narrow & _mm512_cmplt_epu8_mask(n1, _mm512_set1_epi8(8));
+    const __mmask64 narrowOf2 = narrow & ~narrowOf1;
+
+    // A group's first byte goes where it starts, its second and third one
+    // and two places on; the rest of it is dropped below.
+    const __m512i lead3 = _mm512_set1_epi8(static_cast<char>(0xE0)), lead2 = _mm512_set1_epi8(static_cast<char>(0xC0)),
+                  tail = _mm512_set1_epi8(static_cast<char>(0x80));
+    __m512i out = bytes;
+    out = _mm512_mask_mov_epi8(out, wideOf3, _mm512_or_si512(n2, lead3));
+    out = _mm512_mask_mov_epi8(out, wideOf2, _mm512_or_si512(mid, lead2));
+    out = _mm512_mask_mov_epi8(out, wideOf1, _mm512_or_si512(_mm512_slli_epi16(n4, 4), n5));
+    out = _mm512_mask_mov_epi8(out, narrowOf1, _mm512_or_si512(_mm512_slli_epi16(n1, 4), n2));
+    out = _mm512_mask_mov_epi8(out, narrowOf2,
+                               _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(n1, 2), three), lead2));
+    __m512i second = _mm512_or_si512(mid, tail);
+    second = _mm512_mask_mov_epi8(second, wideOf2, _mm512_or_si512(low, tail));
+    second = _mm512_mask_mov_epi8(
+        second, narrowOf2, _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(n1, three), 4), n2), tail));
+    const __m512i third = _mm512_or_si512(low, tail);
+    const __m512i previous = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                             44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27,
+                                             26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                                             8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+    const __mmask64 seconds = (wideOf3 | wideOf2 | narrowOf2) << 1;
+    const __mmask64 thirds = wideOf3 << 2;
+    out = _mm512_mask_permutexvar_epi8(out, seconds, previous, second);
+    out = _mm512_mask_permutexvar_epi8(out, thirds, _mm512_subs_epu8(previous, _mm512_set1_epi8(1)), third);
+
+    const __mmask64 grouped =
+        wide | wide << 1 | wide << 2 | wide << 3 | wide << 4 | wide << 5 | narrow | narrow << 1 | narrow << 2;
+    special = (special & ~grouped) | surrogate;
+    // A group that runs past the window is left to the next one.
+    const __mmask64 cut = (wide >> 59 << 59) | (narrow >> 62 << 62);
+    const __mmask64 ends = special | cut;
+    const auto read = static_cast<std::size_t>(_tzcnt_u64(ends));
+    const __mmask64 kept = _bzhi_u64(~grouped | wide | narrow | seconds | thirds, static_cast<unsigned>(read));
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, out));
+    return {read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
+}
+
+
+// EncodeBlockAvx512 takes up to this many bytes, whose escaped form fills
+// at most the 64 bytes it stores, and reads this many more after them.
+inline constexpr std::size_t kEscapeBlockTakes = 21;
+inline constexpr std::size_t kEscapeBlockReads = 66;
+
+// Whether escape() leaves each ASCII byte as it is.
+alignas(64) inline constexpr std::array<std::uint8_t, 128> kLeftAlone = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (std::size_t c = 0; c < 128; ++c) {
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' ||
+                   c == '*' || c == '_' || c == '+' || c == '-' || c == '.' || c == '/';
+    }
+    return table;
+}();
+
+// The sixteen hex digits in each 16-byte lane, for byte shuffles.
+alignas(64) inline constexpr std::array<char, 64> kHexDigitsInEachLane = [] {
+    std::array<char, 64> table{};
+    for (std::size_t i = 0; i < 64; ++i) table[i] = "0123456789ABCDEF"[i % 16];
+    return table;
+}();
+
+// escape() of up to 21 bytes at `p` (kEscapeBlockReads are read) to `o`,
+// where 64 bytes are stored, with `groupStart` ('%' or '\') before each
+// group: ASCII, two-byte characters and three-byte ones other than
+// surrogate forms, up to the first byte the general path must take (a
+// four-byte sequence, an invalid byte and, checked, a literal stop) or the
+// character the window cuts.
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET]] inline BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const __m512i next = _mm512_loadu_si512(p + 1);
+    const __m512i afterNext = _mm512_loadu_si512(p + 2);
+    const __mmask64 ascii = ~_mm512_movepi8_mask(bytes);
+    const __mmask64 alone =
+        ascii & _mm512_test_epi8_mask(_mm512_permutex2var_epi8(_mm512_load_si512(kLeftAlone.data()), bytes,
+                                                               _mm512_load_si512(kLeftAlone.data() + 64)),
+                                      _mm512_set1_epi8(1));
+    // Three-byte characters by their first byte: E1..EC and EE..EF with two
+    // continuation bytes, E0 only from A0 (no overlong form), ED only below
+    // A0 (no surrogate).
+    const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i top4 = _mm512_set1_epi8(static_cast<char>(0xF0));
+    const __mmask64 nextContinues =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, top2), _mm512_set1_epi8(static_cast<char>(0x80)));
+    const __mmask64 continued =
+        nextContinues &
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(afterNext, top2), _mm512_set1_epi8(static_cast<char>(0x80)));
+    const __mmask64 overlong = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))) &
+                               _mm512_cmplt_epu8_mask(next, _mm512_set1_epi8(static_cast<char>(0xA0)));
+    const __mmask64 surrogate = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xED))) &
+                                _mm512_cmpge_epu8_mask(next, _mm512_set1_epi8(static_cast<char>(0xA0)));
+    const __mmask64 leads = _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, top4), _mm512_set1_epi8(static_cast<char>(0xE0))) &
+                            continued & ~overlong & ~surrogate;
+    const __mmask64 seconds = leads << 1, thirds = leads << 2;
+    // Two-byte characters by their first byte, C2..DF; from C4 on the unit
+    // is U+0100 or above and takes a "%uXXXX" group, below a "%XX" one.
+    const __mmask64 pairLeads = _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))), top2) &
+                                _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC2))) & nextContinues;
+    const __mmask64 widePairLeads = pairLeads & _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC4)));
+    const __mmask64 pairEnds = pairLeads << 1, widePairEnds = widePairLeads << 1;
+    __mmask64 special = ~ascii & ~leads & ~seconds & ~thirds & ~pairLeads & ~pairEnds;
+    if constexpr (Checked) {
+        special |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) |
+                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
+                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    }
+    // The unit of a three-byte character is n2 n3 n4 n5: n2 from its first
+    // byte, n3 from its second, n4 from its second and third, n5 from its
+    // third; that of a two-byte one 0 n3 n4 n5, n3 and n4 from its first
+    // byte (and the next), n5 from its second. Each byte of a character
+    // writes the digits it has, or those of the byte before.
+    const __m512i hex = _mm512_load_si512(kHexDigitsInEachLane.data());
+    const __m512i nibble = _mm512_set1_epi8(0xF);
+    const __m512i highDigit = _mm512_shuffle_epi8(hex, _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
+    const __m512i lowDigit = _mm512_shuffle_epi8(hex, _mm512_and_si512(bytes, nibble));
+    // n3 = a byte's bits 2..5; n4 = its bits 0..1, then the next byte's
+    // bits 4..5.
+    const __m512i n3 = _mm512_and_si512(_mm512_srli_epi16(bytes, 2), nibble);
+    const __m512i n4 = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(bytes, 2), _mm512_set1_epi8(0xC)),
+                                       _mm512_and_si512(_mm512_srli_epi16(next, 4), _mm512_set1_epi8(3)));
+    const __m512i previous = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                             44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27,
+                                             26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                                             8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+    const __m512i start = _mm512_set1_epi8(groupStart);
+    const __mmask64 escaped = ascii & ~alone;
+    const __m512i n3Digit = _mm512_shuffle_epi8(hex, n3);
+    const __m512i n4DigitBefore = _mm512_maskz_permutexvar_epi8(thirds | pairEnds, previous, _mm512_shuffle_epi8(hex, n4));
+    const __mmask64 narrowPairEnds = pairEnds & ~widePairEnds;
+    // What input byte i writes first, second and third.
+    __m512i first = _mm512_mask_mov_epi8(bytes, escaped | leads | pairLeads, start);
+    first = _mm512_mask_mov_epi8(first, seconds, n3Digit);
+    first = _mm512_mask_mov_epi8(first, thirds | narrowPairEnds, n4DigitBefore);
+    first = _mm512_mask_permutexvar_epi8(first, widePairEnds, previous, n3Digit);
+    __m512i second = _mm512_mask_mov_epi8(highDigit, leads | widePairLeads, _mm512_set1_epi8('u'));
+    second = _mm512_mask_mov_epi8(second, thirds | narrowPairEnds, lowDigit);
+    second = _mm512_mask_mov_epi8(second, widePairEnds, n4DigitBefore);
+    const __m512i third = _mm512_mask_mov_epi8(lowDigit, widePairLeads, _mm512_set1_epi8('0'));
+    const __mmask64 writesTwo = escaped | leads | thirds | widePairLeads | pairEnds;
+    const __mmask64 writesThree = escaped | leads | widePairLeads | widePairEnds;
+
+    // At most 21 bytes; a character that the window cuts is left to the next.
+    const __mmask64 cut = (leads & std::uint64_t{3} << 19) | (pairLeads & std::uint64_t{1} << 20);
+    const __mmask64 ends = special | cut | std::uint64_t{1} << kEscapeBlockTakes;
+    const auto read = static_cast<unsigned>(_tzcnt_u64(ends));
+    // Byte 3i + k of `spread` is what input byte i writes k-th.
+    const __m512i ofTriple = _mm512_set_epi8(21, 20, 20, 20, 19, 19, 19, 18, 18, 18, 17, 17, 17, 16, 16, 16, 15, 15,
+                                             15, 14, 14, 14, 13, 13, 13, 12, 12, 12, 11, 11, 11, 10, 10, 10, 9, 9, 9,
+                                             8, 8, 8, 7, 7, 7, 6, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1,
+                                             0, 0, 0);
+    constexpr std::uint64_t kFirsts = 0x1249249249249249, kSeconds = kFirsts << 1, kThirds = kFirsts << 2;
+    const __m512i fromSecond = _mm512_maskz_mov_epi8(kSeconds, _mm512_set1_epi8(64));
+    __m512i spread = _mm512_permutex2var_epi8(first, _mm512_or_si512(ofTriple, fromSecond), second);
+    spread = _mm512_mask_permutexvar_epi8(spread, kThirds, ofTriple, third);
+    const std::uint64_t taken = _bzhi_u64(~std::uint64_t{0}, read);
+    const __mmask64 kept = _pdep_u64(taken, kFirsts) | _pdep_u64(taken & writesTwo, kSeconds) |
+                           _pdep_u64(taken & writesThree, kThirds);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, spread));
+    return {read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
+}
+
+// Where a run of windows left the input and the output.
+struct WindowsEnd {
+    const unsigned char* p;
+    char* o;
+};
+
+// Windows from `p` on, while kUnescapeBlockReads are left before `stop`,
+// up to the first thing the general path must take. Not inlined: the
+// kernel around it is built for plain x86-64, and a call per run of
+// windows was measured cheaper than building the whole kernel for AVX-512
+// (the ASCII loop of escape() ran 0.78x as fast that way).
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::noinline]] inline WindowsEnd UnescapeWindowsAvx512(const unsigned char* p,
+                                                                                 const unsigned char* stop, char* o) {
+    while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
+        const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
+        p += block.read;
+        o += block.written;
+        if (block.atSpecial) break;
+    }
+    return {p, o};
+}
+
+// The same for escape(), while kEscapeBlockReads are left.
+template <bool Checked>
+[[QUILLBECK_AVX512_TARGET, gnu::noinline]] inline WindowsEnd EscapeWindowsAvx512(const unsigned char* p,
+                                                                               const unsigned char* stop,
+                                                                               char groupStart, char* o) {
+    while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
+        const BlockResult block = EncodeBlockAvx512<Checked>(p, groupStart, o);
+        p += block.read;
+        o += block.written;
+        if (block.atSpecial) break;
+    }
+    return {p, o};
+}
+
+}  // namespace conversion::detail
+#endif
