@@ -47,6 +47,9 @@ inline std::size_t FindInvalidUtf8(std::string_view text, std::size_t from) {
             if ((word & 0x8080808080808080ULL) != 0) break;
             p += 8;
         }
+        // The few ASCII bytes between runs of other characters, as in text
+        // that mixes words with CJK, without the sequence check below.
+        while (p < end && *p < 0x80) ++p;
         // Runs of three-byte characters with one test each, as in escape().
         while (end - p >= 3) {
             const std::uint32_t three = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
