@@ -18,17 +18,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/escape_alphabet.h"
 #include "conversion/unit_scan.h"
 
 namespace conversion::detail {
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-constexpr bool LeftAlone(unsigned c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '*' ||
-           c == '_' || c == '+' || c == '-' || c == '.' || c == '/';
-}
 
 // Four units packed so that storing the word writes them in order.
 constexpr std::uint64_t PackUnits(char16_t a, char16_t b, char16_t c, char16_t d) {
@@ -91,9 +87,7 @@ constexpr std::size_t kStoreSlack = 7;
 // Value of every hex digit; -1 for anything else (units from 128 up too).
 constexpr std::array<std::int8_t, 128> kHexValues = [] {
     std::array<std::int8_t, 128> table{};
-    for (auto& v : table) v = -1;
-    for (std::size_t d = 0; d < 10; ++d) table['0' + d] = static_cast<std::int8_t>(d);
-    for (std::size_t d = 0; d < 6; ++d) table['a' + d] = table['A' + d] = static_cast<std::int8_t>(10 + d);
+    for (unsigned c = 0; c < table.size(); ++c) table[c] = static_cast<std::int8_t>(HexDigitValue(c));
     return table;
 }();
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "conversion/escape_alphabet.h"
 #include "conversion/unit_scan.h"
 #include "conversion/utf8_escape_avx512.h"
 #include "conversion/utf8_sequence.h"
@@ -31,11 +32,6 @@ namespace conversion::detail {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-constexpr bool LeftAlone(unsigned c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '*' ||
-           c == '_' || c == '+' || c == '-' || c == '.' || c == '/';
-}
 
 constexpr bool IsLiteralStop(unsigned c) { return c == '"' || c == '\\' || c == '\r' || c == '\n'; }
 
@@ -168,9 +164,7 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
 // Value of every hex digit; -1 for anything else.
 constexpr std::array<std::int8_t, 256> kHexValues = [] {
     std::array<std::int8_t, 256> table{};
-    for (auto& v : table) v = -1;
-    for (std::size_t d = 0; d < 10; ++d) table['0' + d] = static_cast<std::int8_t>(d);
-    for (std::size_t d = 0; d < 6; ++d) table['a' + d] = table['A' + d] = static_cast<std::int8_t>(10 + d);
+    for (unsigned c = 0; c < table.size(); ++c) table[c] = static_cast<std::int8_t>(HexDigitValue(c));
     return table;
 }();
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "conversion/escape_alphabet.h"
 #include "conversion/unit_scan.h"
 
 #if defined(QUILLBECK_SCAN_SSE2) && defined(__GNUC__)
@@ -62,14 +63,17 @@ struct BlockResult {
 // The value of every ASCII hex digit; 0xFF for every other ASCII byte.
 alignas(64) inline constexpr std::array<std::uint8_t, 128> kAsciiHexValues = [] {
     std::array<std::uint8_t, 128> table{};
-    for (std::size_t c = 0; c < 128; ++c) {
-        table[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
-                   : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
-                   : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
-                                          : 0xFF;
-    }
+    for (unsigned c = 0; c < table.size(); ++c) table[c] = static_cast<std::uint8_t>(HexDigitValue(c));
     return table;
 }();
+
+// For byte shuffles that move every byte one place on: byte i holds i - 1
+// (and byte 0 holds 0).
+[[QUILLBECK_AVX512_TARGET]] inline __m512i PreviousByteIndices() {
+    return _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+                           40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
+                           18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+}
 
 // The 64 bytes as hex digits: each one's value in `nibbles` (0 where it is
 // none, so that shifts of 16-bit lanes carry nothing into the next byte),
@@ -152,10 +156,7 @@ template <bool Checked>
     second = _mm512_mask_mov_epi8(
         second, narrowOf2, _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(n1, three), 4), n2), tail));
     const __m512i third = _mm512_or_si512(low, tail);
-    const __m512i previous = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
-                                             44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27,
-                                             26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
-                                             8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+    const __m512i previous = PreviousByteIndices();
     const __mmask64 seconds = (wideOf3 | wideOf2 | narrowOf2) << 1;
     const __mmask64 thirds = wideOf3 << 2;
     out = _mm512_mask_permutexvar_epi8(out, seconds, previous, second);
@@ -182,10 +183,7 @@ inline constexpr std::size_t kEscapeBlockReads = 66;
 // Whether escape() leaves each ASCII byte as it is.
 alignas(64) inline constexpr std::array<std::uint8_t, 128> kLeftAlone = [] {
     std::array<std::uint8_t, 128> table{};
-    for (std::size_t c = 0; c < 128; ++c) {
-        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' ||
-                   c == '*' || c == '_' || c == '+' || c == '-' || c == '.' || c == '/';
-    }
+    for (unsigned c = 0; c < table.size(); ++c) table[c] = LeftAlone(c);
     return table;
 }();
 
@@ -256,10 +254,7 @@ template <bool Checked>
     const __m512i n3 = _mm512_and_si512(_mm512_srli_epi16(bytes, 2), nibble);
     const __m512i n4 = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(bytes, 2), _mm512_set1_epi8(0xC)),
                                        _mm512_and_si512(_mm512_srli_epi16(next, 4), _mm512_set1_epi8(3)));
-    const __m512i previous = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
-                                             44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27,
-                                             26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
-                                             8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+    const __m512i previous = PreviousByteIndices();
     const __m512i start = _mm512_set1_epi8(groupStart);
     const __mmask64 escaped = ascii & ~alone;
     const __m512i n3Digit = _mm512_shuffle_epi8(hex, n3);
