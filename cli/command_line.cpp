@@ -10,6 +10,7 @@
 #include <string>
 
 #include "arguments.h"
+#include "conversion/kernels/kernel.h"
 #include "exit_status.h"
 #include "help_text.h"
 #include "literal_error_text.h"
@@ -98,6 +99,17 @@ int Convert(const Invocation& invocation) {
     return kExitSuccess;
 }
 
+// The version, and the UTF-8 kernel this process converts with.
+std::string VersionText() {
+    std::string text = std::string("quillbeck ") + quillbeck::kVersion + "\n";
+    text += "UTF-8 kernel: " + std::string(conversion::kernels::ActiveKernel().name) + " (this processor runs:";
+    for (const conversion::kernels::Utf8Kernel* kernel : conversion::kernels::BuiltKernels())
+        if (conversion::kernels::Supported(*kernel)) text += " " + std::string(kernel->name);
+    text += ")\n";
+    if (const auto refusal = conversion::kernels::RefusedKernelRequest()) text += "refused " + *refusal + "\n";
+    return text;
+}
+
 }  // namespace
 
 bool WantsCommandLine(int argc, const char* const* argv) {
@@ -125,13 +137,18 @@ int RunCommandLine(int argc, const char* const* argv) {
     const Invocation& invocation = *parsed.invocation;
     switch (invocation.action) {
         case Invocation::Action::Version:
-            return Print(std::string("quillbeck ") + quillbeck::kVersion + "\n");
+            return Print(VersionText());
         case Invocation::Action::ProgramHelp:
             return Print(ProgramHelp());
         case Invocation::Action::CommandHelp:
             return Print(invocation.direction == Direction::Encode ? EncodeHelp() : DecodeHelp());
         case Invocation::Action::Convert:
             break;
+    }
+    // A kernel asked for that cannot run is refused, not replaced unasked.
+    if (const auto refusal = conversion::kernels::RefusedKernelRequest()) {
+        Report(*refusal);
+        return kExitUsage;
     }
     // A failure anywhere, on any thread, ends here: the output target's
     // destructor has removed the temporary file on the way, so OUT is as it

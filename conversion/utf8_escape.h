@@ -1,4 +1,6 @@
-// escape() and unescape() on UTF-8 text, written straight to UTF-8 output.
+// escape() and unescape() on UTF-8 text, written straight to UTF-8 output:
+// what the kernels (conversion/kernels/kernel.h, one per instruction set)
+// give and take.
 //
 // Each comes in two forms. The checked one reads a line as it came in: it
 // validates the UTF-8 as it goes and stops at the first byte that makes the
@@ -39,20 +41,10 @@ struct WriteResult {
 inline constexpr std::size_t kEscapedBytesPerByte = 3;
 inline constexpr std::size_t kEscapeStoreSlack = 7;
 
-// escape() of `line`, with '%' or '\' before each group as `mode` says.
-// `out` has room for kEscapedBytesPerByte per byte plus kEscapeStoreSlack.
-WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out);
-WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out);
-
-// unescape() of the text, as UTF-8; a unit that is half of no surrogate pair
-// stops it (UTF-8 cannot hold one). The result is never longer than the
-// input, so `out` needs room for the input's bytes.
-WriteResult UnescapeLineUtf8(std::string_view line, char* out);
-WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out);
-
-// The first unit that unescape() of `value` (as above) gives as half of no
-// surrogate pair, without writing the result: only a "%uXXXX" group or a
-// surrogate form can give one.
-std::optional<char16_t> FindLoneSurrogate(std::string_view value);
+// Where a run of windows left the input and the output.
+struct WindowsEnd {
+    const unsigned char* p;
+    char* o;
+};
 
 }  // namespace conversion::detail

@@ -35,8 +35,8 @@ enum class LineOutcome { Converted, InvalidLiteral, Failed };
 // Finishes a line that the checked pass stopped in: `plain` is where and
 // why, and its output, from `out` on, is dropped. `scratch` holds a
 // literal's value between lines.
-LineOutcome FinishLine(std::string_view line, const WriteResult& plain, Operation operation, char*& out,
-                       std::string& scratch, Utf8Failure& failure) {
+LineOutcome FinishLine(std::string_view line, const WriteResult& plain, Operation operation,
+                       const kernels::Utf8Kernel& kernel, char*& out, std::string& scratch, Utf8Failure& failure) {
     if (plain.stop == WriteStop::InvalidUtf8) {
         failure = {Utf8Failure::Kind::InvalidUtf8, plain.read, 0};
         return LineOutcome::Failed;
@@ -60,8 +60,8 @@ LineOutcome FinishLine(std::string_view line, const WriteResult& plain, Operatio
     if (!valueSize) return LineOutcome::InvalidLiteral;
     const std::string_view value(scratch.data(), *valueSize);
     const WriteResult converted = Decoding(operation)
-                                      ? detail::UnescapeValueUtf8(value, 0, value.size(), out)
-                                      : detail::EscapeValueUtf8(value, 0, value.size(), ModeOf(operation), out);
+                                      ? kernel.unescapeValue(value, 0, value.size(), out)
+                                      : kernel.escapeValue(value, 0, value.size(), ModeOf(operation), out);
     if (converted.stop == WriteStop::LoneSurrogate) {
         failure = {Utf8Failure::Kind::LoneSurrogate, 0, converted.unit};
         return LineOutcome::Failed;
@@ -72,7 +72,8 @@ LineOutcome FinishLine(std::string_view line, const WriteResult& plain, Operatio
 
 }  // namespace
 
-Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, ByteOutput& out) {
+Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, ByteOutput& out,
+                                  const kernels::Utf8Kernel& kernel) {
     Utf8LinesOutcome outcome;
     std::string scratch;
     // Room for the longest result, line ends included, reserved once.
@@ -84,8 +85,8 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
         // line needs no search of its own.
         const std::string_view rest = text.substr(pos);
         char* const lineStart = o;
-        const WriteResult plain = Decoding(operation) ? detail::UnescapeLineUtf8(rest, o)
-                                                      : detail::EscapeLineUtf8(rest, ModeOf(operation), o);
+        const WriteResult plain = Decoding(operation) ? kernel.unescapeLine(rest, o)
+                                                      : kernel.escapeLine(rest, ModeOf(operation), o);
         std::size_t lineSize = plain.read;
         bool ended = plain.stop == WriteStop::Done;
         if (plain.stop == WriteStop::LiteralStop) {
@@ -99,7 +100,7 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
             lineSize = lf == std::string_view::npos ? rest.size() : lf - (lf > 0 && rest[lf - 1] == '\r');
             o = lineStart;
             Utf8Failure failure;
-            switch (FinishLine(rest.substr(0, lineSize), plain, operation, o, scratch, failure)) {
+            switch (FinishLine(rest.substr(0, lineSize), plain, operation, kernel, o, scratch, failure)) {
                 case LineOutcome::Converted:
                     break;
                 case LineOutcome::InvalidLiteral:

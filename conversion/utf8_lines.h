@@ -10,6 +10,7 @@
 
 #include "conversion/byte_output.h"
 #include "conversion/conversion.h"
+#include "conversion/kernels/kernel.h"
 
 namespace conversion {
 
@@ -55,8 +56,10 @@ struct Utf8LinesOutcome {
 // Converts the lines of `text` and appends each result, followed by its
 // line's end, to `out`. A line ends at LF, and a CR just before that LF is
 // part of the end (CR LF); the last line may have no end. Any other CR is
-// part of the line, where it makes no valid literal body.
-Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, ByteOutput& out);
+// part of the line, where it makes no valid literal body. `kernel` is the
+// one this process converts with unless a test names another.
+Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, ByteOutput& out,
+                                  const kernels::Utf8Kernel& kernel = kernels::ActiveKernel());
 
 // One line converted a piece at a time, for a line too long to hold with its
 // result: its bytes are kept once, as they come, and its result written in
@@ -65,7 +68,8 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
 // no valid body still gives the empty result and nothing else.
 class Utf8LongLine {
 public:
-    explicit Utf8LongLine(Operation operation) : operation_(operation) {}
+    explicit Utf8LongLine(Operation operation, const kernels::Utf8Kernel& kernel = kernels::ActiveKernel())
+        : operation_(operation), kernel_(&kernel) {}
 
     // Adds the next bytes of the line, which hold no LF. Returns the failure
     // as soon as the bytes so far hold an invalid sequence; then the line is
@@ -106,6 +110,7 @@ private:
     std::size_t WriteValue(std::size_t from, std::size_t until, ByteOutput& out) const;
 
     Operation operation_;
+    const kernels::Utf8Kernel* kernel_;
     ByteOutput bytes_;            // the line; after Finish, the literal's value
     std::size_t validated_ = 0;   // bytes known to be valid UTF-8
     std::size_t scanned_ = 0;     // bytes searched for a literal stop

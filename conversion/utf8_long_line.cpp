@@ -73,7 +73,7 @@ std::optional<Utf8Failure> Utf8LongLine::Finish(bool endsInLf) {
 
     // Decoding: a lone surrogate anywhere means no result at all, so the
     // value is searched for one before anything is written.
-    if (const auto unit = detail::FindLoneSurrogate(bytes_.View()))
+    if (const auto unit = kernel_->findLoneSurrogate(bytes_.View()))
         return Utf8Failure{Utf8Failure::Kind::LoneSurrogate, 0, *unit};
     return std::nullopt;
 }
@@ -105,8 +105,8 @@ std::size_t Utf8LongLine::WriteValue(std::size_t from, std::size_t until, ByteOu
     char* const o = out.Extend(RoomFor(until - from));
     const detail::WriteResult part =
         operation_ == Operation::Decode
-            ? detail::UnescapeValueUtf8(value, from, until, o)
-            : detail::EscapeValueUtf8(value, from, until,
+            ? kernel_->unescapeValue(value, from, until, o)
+            : kernel_->escapeValue(value, from, until,
                                       operation_ == Operation::EncodeBackslash ? EscapeMode::Backslash
                                                                                : EscapeMode::Percent,
                                       o);

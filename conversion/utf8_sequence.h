@@ -10,8 +10,11 @@ namespace conversion::detail {
 
 // The length of the valid UTF-8 sequence at `p`, or 0 when none starts
 // there: a stray continuation byte, an overlong form, an encoded surrogate,
-// a code point above U+10FFFF, or a sequence cut short by `end`.
-inline std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+// a code point above U+10FFFF, or a sequence cut short by `end`. Always
+// inlined: the kernels built for other instruction sets call it, and an
+// out-of-line copy built with their flags must not be shared with the
+// plain code (the linker keeps one copy of an inline function).
+[[gnu::always_inline]] inline std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
     const unsigned lead = p[0];
     if (lead < 0x80) return 1;
     const auto left = static_cast<std::size_t>(end - p);

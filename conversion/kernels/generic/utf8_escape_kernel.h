@@ -1,35 +1,38 @@
 // escape() and unescape() from UTF-8 to UTF-8, with no UTF-16 step: every
 // sequence is decoded to its unit (or, from four bytes, its two units) only
-// as far as the escaped form needs.
+// as far as the escaped form needs. Shared by every kernel: each
+// implementation's file (plain/, avx2/, avx512/) includes this inside its
+// own namespace, after the headers below and after its hooks:
 //
-// Fast paths. Where the processor has AVX-512, both directions convert a
-// window at a time (utf8_escape_avx512.h, which says what it gains), and
-// the plain loops below take what the windows leave: other sequences,
-// literal stops, surrogate groups, the last bytes of the text. The plain
-// loops are the whole kernel elsewhere. Of those, unescape() copies plain
-// ASCII runs sixteen bytes at a time with SSE2; its plain twin is the byte
-// loop below it, which the portable core (`conversion_portable`,
-// QUILLBECK_NO_SSE2) runs in every test. bench/conversion_bench against
-// conversion_bench_portable shows it paying on runs of ASCII. Both
-// directions take runs of three-byte characters, and of their "%uXXXX"
-// groups (with the "%XX" groups of ASCII between them), in plain loops of
-// their own; an SSE2 loop that took three-byte characters four at a time
-// (shifts and unpacks in place of the byte shuffle SSE2 lacks) gained
-// nothing on the mixed lines, whose runs end every few characters.
-#include "conversion/utf8_escape.h"
+//   kHasWindows, EscapeWindows<Checked>, UnescapeWindows<Checked>,
+//   kUnescapeBlockReads   convert a window of many bytes at a time, as far
+//                         as it goes; the loops here take what they leave:
+//                         other sequences, literal stops, surrogate groups,
+//                         the last bytes of the text;
+//   CopyPlainRun<Checked> copies a run of ASCII that unescape() leaves as it
+//                         is, many bytes at a time; false when it took none.
+//
+// The plain implementation has no windows and copies byte by byte, so these
+// loops are the whole of it. Both directions take runs of three-byte
+// characters, and of their "%uXXXX" groups (with the "%XX" groups of ASCII
+// between them), in plain loops of their own; an SSE2 loop that took
+// three-byte characters four at a time gained nothing on the mixed lines,
+// whose runs end every few characters.
+//
+// Needs, included before it: <array>, <bit>, <cstdint>, <cstring>,
+// conversion/escape_alphabet.h, conversion/utf8_escape.h,
+// conversion/utf8_sequence.h, conversion/unit_scan.h (for the macros).
+// It has no include guard: each implementation includes it once.
 
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#include "conversion/escape_alphabet.h"
-#include "conversion/unit_scan.h"
-#include "conversion/utf8_escape_avx512.h"
-#include "conversion/utf8_sequence.h"
-
-namespace conversion::detail {
 namespace {
+
+using conversion::detail::HexDigitValue;
+using conversion::detail::LeftAlone;
+using conversion::detail::Utf8SequenceLength;
+using conversion::detail::WindowsEnd;
+using conversion::detail::WriteResult;
+using conversion::detail::WriteStop;
+
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -118,16 +121,16 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
             ++p;
             continue;
         }
-#ifdef QUILLBECK_UTF8_AVX512
-        // From a two- or three-byte character on, text 21 bytes at a time
-        // as far as it goes. ASCII alone stays in the loop above, which
-        // has no branch per byte and was measured faster on it (1.1x).
-        if (kUtf8Avx512 && lead < 0xF0) {
-            const WindowsEnd windows = EscapeWindowsAvx512<Checked>(p, stop, groupStart, o);
-            p = windows.p;
-            o = windows.o;
+        // From a two- or three-byte character on, windows as far as they
+        // go. ASCII alone stays in the loop above, which has no branch per
+        // byte and was measured faster on it (1.1x).
+        if constexpr (kHasWindows) {
+            if (lead < 0xF0) {
+                const WindowsEnd windows = EscapeWindows<Checked>(p, stop, groupStart, o);
+                p = windows.p;
+                o = windows.o;
+            }
         }
-#endif
         // Runs of three-byte characters, most of CJK text: one test on the
         // three bytes finds an E0..EF lead and two continuation bytes, and
         // the unit tells the overlong and surrogate forms, which a checked
@@ -274,51 +277,25 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
         const unsigned lead = *p;
         if (lead < 0x80 && lead != '%') {
             if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
-#ifdef QUILLBECK_SCAN_SSE2
-            // A plain run, sixteen bytes at a time while no byte needs a
-            // look: no '%', nothing from 0x80 up and, checked, no literal
-            // stop. Each block is stored whole and as much of it kept as
-            // comes before the first such byte; the output never runs ahead
-            // of the input, so the store fits.
-            if (stop - p >= 16) {
-                while (stop - p >= 16) {
-                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                    __m128i special = _mm_cmpeq_epi8(block, _mm_set1_epi8('%'));
-                    if constexpr (Checked) {
-                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
-                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
-                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
-                        special = _mm_or_si128(special, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-                    }
-                    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, block)));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
-                    const std::size_t plain = bits == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(bits));
-                    o += plain;
-                    p += plain;
-                    if (plain < 16) break;
-                }
-                continue;
-            }
-#endif
+            if (CopyPlainRun<Checked>(p, stop, o)) continue;
             *o++ = static_cast<char>(lead);
             ++p;
             continue;
         }
         if (lead == '%') {
             const unsigned char* const runStart = p;
-#ifdef QUILLBECK_UTF8_AVX512
-            // From a group on, escaped text 64 bytes at a time as far as it
-            // goes. Started on any plain byte, the windows were measured
-            // slower on unescaped CJK lines (0.9x), whose plain runs end a
-            // few bytes on.
-            if (kUtf8Avx512 && static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
-                (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
-                const WindowsEnd windows = UnescapeWindowsAvx512<Checked>(p, stop, o);
-                p = windows.p;
-                o = windows.o;
-                if (p != runStart) continue;
+            // From a group on, windows as far as they go. Started on any
+            // plain byte, the AVX-512 windows were measured slower on
+            // unescaped CJK lines (0.9x), whose plain runs end a few bytes on.
+            if constexpr (kHasWindows) {
+                if (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
+                    (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
+                    const WindowsEnd windows = UnescapeWindows<Checked>(p, stop, o);
+                    p = windows.p;
+                    o = windows.o;
+                    if (p != runStart) continue;
+                }
             }
-#endif
             ThreeByteGroupRun(p, stop, end, o);
             // A '%' that ends a run starts no such group: on to it below.
             if (p != runStart && (p >= stop || *p != '%')) continue;
@@ -350,21 +327,20 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
     return stopped(WriteStop::Done);
 }
 
-}  // namespace
 
-WriteResult EscapeLineUtf8(std::string_view line, EscapeMode mode, char* out) {
+WriteResult EscapeLine(std::string_view line, EscapeMode mode, char* out) {
     return Escape<true>(line, 0, line.size(), mode, out);
 }
 
-WriteResult EscapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out) {
+WriteResult EscapeValue(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out) {
     return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
 }
 
-WriteResult UnescapeLineUtf8(std::string_view line, char* out) {
+WriteResult UnescapeLine(std::string_view line, char* out) {
     return Unescape<true>(line, 0, line.size(), out);
 }
 
-WriteResult UnescapeValueUtf8(std::string_view value, std::size_t from, std::size_t until, char* out) {
+WriteResult UnescapeValue(std::string_view value, std::size_t from, std::size_t until, char* out) {
     return Unescape<false>(value, from, until < value.size() ? until : value.size(), out);
 }
 
@@ -374,11 +350,11 @@ std::optional<char16_t> FindLoneSurrogate(std::string_view value) {
     // unescape() steps over no '%' and no ED lead without looking at it: a
     // group is made of hex digits after its '%', and ED never continues a
     // sequence. So looking at each of them in turn sees every group.
-    for (std::size_t at = FindAnyByteOf<'%', '\xED'>(value, 0); at < value.size();) {
+    for (std::size_t at = conversion::detail::FindAnyByteOf<'%', '\xED'>(value, 0); at < value.size();) {
         const unsigned char* const p = begin + at;
         const Group group = GroupAt<false>(p, end);
         if (group.length == 0) {
-            at = FindAnyByteOf<'%', '\xED'>(value, at + 1);
+            at = conversion::detail::FindAnyByteOf<'%', '\xED'>(value, at + 1);
             continue;
         }
         if (IsLowSurrogate(group.unit)) return group.unit;
@@ -388,9 +364,15 @@ std::optional<char16_t> FindLoneSurrogate(std::string_view value) {
             if (low.length == 0 || !IsLowSurrogate(low.unit)) return group.unit;
             next += low.length;
         }
-        at = FindAnyByteOf<'%', '\xED'>(value, next);
+        at = conversion::detail::FindAnyByteOf<'%', '\xED'>(value, next);
     }
     return std::nullopt;
 }
 
-}  // namespace conversion::detail
+
+// This implementation's kernel, for the dispatch.
+constexpr conversion::kernels::Utf8Kernel MakeKernel(std::string_view name) {
+    return {name, EscapeLine, EscapeValue, UnescapeLine, UnescapeValue, FindLoneSurrogate};
+}
+
+}  // namespace

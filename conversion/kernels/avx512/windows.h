@@ -1,7 +1,7 @@
 // escape() and unescape() of UTF-8 text a window at a time with AVX-512
-// (BW, VBMI, VBMI2), for the UTF-8 kernel (utf8_escape.cpp), which is built
-// for plain x86-64 and takes these paths only where the processor has
-// them (kUtf8Avx512, chosen once).
+// (BW, VBMI, VBMI2): the AVX-512 kernel's hooks into the shared loops
+// (generic/utf8_escape_kernel.h), included by avx512_kernel.cpp inside its
+// namespace.
 //
 // Why they exist: CJK text mixes runs of three-byte characters with plain
 // words every few characters, and escaped, runs of "%uXXXX" groups with
@@ -19,36 +19,19 @@
 // same corpora): the runs are too short for their set-up and late exit.
 //
 // Their plain twin is the rest of the kernel, which takes the same text
-// where these paths are missing or stop; QUILLBECK_NO_AVX512 in the
-// environment makes a process use the plain twin alone, so that the tests
-// run both on a machine that has AVX-512 (ctest names "plain.*").
-#pragma once
+// where these windows stop, and the plain kernel as a whole; the tests run
+// every kernel the processor has against the plain one.
+// Needs, included before it: <array>, <cstddef>, <cstdint>, <immintrin.h>,
+// conversion/escape_alphabet.h, conversion/utf8_escape.h. No include guard:
+// one file includes it once.
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
+namespace {
 
-#include "conversion/escape_alphabet.h"
-#include "conversion/unit_scan.h"
+using conversion::detail::HexDigitValue;
+using conversion::detail::LeftAlone;
+using conversion::detail::WindowsEnd;
 
-#if defined(QUILLBECK_SCAN_SSE2) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUILLBECK_UTF8_AVX512 1
-#endif
-
-#ifdef QUILLBECK_UTF8_AVX512
-#define QUILLBECK_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")
-
-namespace conversion::detail {
-
-// Whether this process converts with the windows below, chosen once.
-inline const bool kUtf8Avx512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-           std::getenv("QUILLBECK_NO_AVX512") == nullptr;
-}();
+inline constexpr bool kHasWindows = true;
 
 // DecodeBlockAvx512 reads this many bytes, and needs them before `until`.
 inline constexpr std::size_t kUnescapeBlockReads = 72;
@@ -69,7 +52,7 @@ alignas(64) inline constexpr std::array<std::uint8_t, 128> kAsciiHexValues = [] 
 
 // For byte shuffles that move every byte one place on: byte i holds i - 1
 // (and byte 0 holds 0).
-[[QUILLBECK_AVX512_TARGET]] inline __m512i PreviousByteIndices() {
+__m512i PreviousByteIndices() {
     return _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
                            40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
                            18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
@@ -78,7 +61,7 @@ alignas(64) inline constexpr std::array<std::uint8_t, 128> kAsciiHexValues = [] 
 // The 64 bytes as hex digits: each one's value in `nibbles` (0 where it is
 // none, so that shifts of 16-bit lanes carry nothing into the next byte),
 // and a mask of those that are.
-[[QUILLBECK_AVX512_TARGET]] inline __mmask64 HexDigits(__m512i bytes, __m512i& nibbles) {
+__mmask64 HexDigits(__m512i bytes, __m512i& nibbles) {
     const __m512i low = _mm512_load_si512(kAsciiHexValues.data());
     const __m512i high = _mm512_load_si512(kAsciiHexValues.data() + 64);
     const __m512i values = _mm512_permutex2var_epi8(low, bytes, high);
@@ -93,7 +76,7 @@ alignas(64) inline constexpr std::array<std::uint8_t, 128> kAsciiHexValues = [] 
 // take (a surrogate group, a byte from 0x80 up and, checked, a literal
 // stop) or the group that runs past the window, whichever comes first.
 template <bool Checked>
-[[QUILLBECK_AVX512_TARGET]] inline BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
+BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
     const __m512i bytes = _mm512_loadu_si512(p);
     __mmask64 special = _mm512_movepi8_mask(bytes);
     if constexpr (Checked) {
@@ -201,7 +184,7 @@ alignas(64) inline constexpr std::array<char, 64> kHexDigitsInEachLane = [] {
 // four-byte sequence, an invalid byte and, checked, a literal stop) or the
 // character the window cuts.
 template <bool Checked>
-[[QUILLBECK_AVX512_TARGET]] inline BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) {
+BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) {
     const __m512i bytes = _mm512_loadu_si512(p);
     const __m512i next = _mm512_loadu_si512(p + 1);
     const __m512i afterNext = _mm512_loadu_si512(p + 2);
@@ -292,19 +275,12 @@ template <bool Checked>
     return {read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
 }
 
-// Where a run of windows left the input and the output.
-struct WindowsEnd {
-    const unsigned char* p;
-    char* o;
-};
-
 // Windows from `p` on, while kUnescapeBlockReads are left before `stop`,
-// up to the first thing the general path must take. Not inlined: the
-// kernel around it is built for plain x86-64, and a call per run of
-// windows was measured cheaper than building the whole kernel for AVX-512
-// (the ASCII loop of escape() ran 0.78x as fast that way).
+// up to the first thing the general path must take. Not inlined: a call
+// per run of windows keeps the shared loops as compact as the plain
+// kernel's.
 template <bool Checked>
-[[QUILLBECK_AVX512_TARGET, gnu::noinline]] inline WindowsEnd UnescapeWindowsAvx512(const unsigned char* p,
+[[gnu::noinline]] WindowsEnd UnescapeWindows(const unsigned char* p,
                                                                                  const unsigned char* stop, char* o) {
     while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
         const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
@@ -317,7 +293,7 @@ template <bool Checked>
 
 // The same for escape(), while kEscapeBlockReads are left.
 template <bool Checked>
-[[QUILLBECK_AVX512_TARGET, gnu::noinline]] inline WindowsEnd EscapeWindowsAvx512(const unsigned char* p,
+[[gnu::noinline]] WindowsEnd EscapeWindows(const unsigned char* p,
                                                                                const unsigned char* stop,
                                                                                char groupStart, char* o) {
     while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
@@ -329,5 +305,4 @@ template <bool Checked>
     return {p, o};
 }
 
-}  // namespace conversion::detail
-#endif
+}  // namespace

@@ -1,0 +1,33 @@
+// The AVX-512 kernel: the shared loops with AVX-512 windows (windows.h)
+// that convert 21 bytes (escape) or 64 bytes (unescape) at a time, and
+// unescape()'s plain runs copied as in the AVX2 kernel. Built with
+// x86-64-v3's flags and AVX-512 F, BW, VBMI and VBMI2
+// (conversion/CMakeLists.txt); run only where the processor has them all
+// (dispatch.cpp).
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "conversion/escape_alphabet.h"
+#include "conversion/kernels/kernel.h"
+#include "conversion/unit_scan.h"
+#include "conversion/utf8_escape.h"
+#include "conversion/utf8_sequence.h"
+
+namespace conversion::kernels {
+namespace avx512 {
+
+#include "conversion/kernels/avx512/windows.h"
+#include "conversion/kernels/avx2/plain_run.h"
+#include "conversion/kernels/generic/utf8_escape_kernel.h"
+
+}  // namespace avx512
+
+extern const Utf8Kernel kAvx512Kernel;
+constexpr Utf8Kernel kAvx512Kernel = avx512::MakeKernel("avx512");
+
+}  // namespace conversion::kernels
