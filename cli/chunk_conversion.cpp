@@ -49,11 +49,12 @@ std::string FailureMessage(const conversion::Utf8Failure& failure) {
     return std::string("decoding gives the lone surrogate ") + name + ", which UTF-8 cannot hold";
 }
 
-ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation, conversion::ByteOutput output) {
+ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation,
+                            const conversion::kernels::Utf8Kernel& kernel, conversion::ByteOutput output) {
     ConvertedChunk converted;
     converted.bytes = std::move(output);
     converted.bytes.Clear();
-    conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(bytes, operation, converted.bytes);
+    conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(bytes, operation, converted.bytes, kernel);
     converted.lines = outcome.lines;
     converted.invalidLiterals = std::move(outcome.invalidLiterals);
     converted.literalErrors = FirstLiteralErrors(bytes, converted.invalidLiterals);

@@ -47,6 +47,6 @@ std::string FailureMessage(const conversion::Utf8Failure& failure);
 
 // `output`: a buffer to write the results into, whose memory is reused.
 ConvertedChunk ConvertChunk(std::string_view bytes, conversion::Operation operation,
-                            conversion::ByteOutput output = {});
+                            const conversion::kernels::Utf8Kernel& kernel, conversion::ByteOutput output = {});
 
 }  // namespace cli

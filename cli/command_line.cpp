@@ -102,11 +102,11 @@ int Convert(const Invocation& invocation) {
 // The version, and the UTF-8 kernel this process converts with.
 std::string VersionText() {
     std::string text = std::string("quillbeck ") + quillbeck::kVersion + "\n";
-    text += "UTF-8 kernel: " + std::string(conversion::kernels::ActiveKernel().name) + " (this processor runs:";
+    text.append("UTF-8 kernel: ").append(conversion::kernels::ActiveKernel().name).append(" (this processor runs:");
     for (const conversion::kernels::Utf8Kernel* kernel : conversion::kernels::BuiltKernels())
-        if (conversion::kernels::Supported(*kernel)) text += " " + std::string(kernel->name);
-    text += ")\n";
-    if (const auto refusal = conversion::kernels::RefusedKernelRequest()) text += "refused " + *refusal + "\n";
+        if (conversion::kernels::Supported(*kernel)) text.append(" ").append(kernel->name);
+    text.append(")\n");
+    if (const auto refusal = conversion::kernels::RefusedKernelRequest()) text.append("refused ").append(*refusal).append("\n");
     return text;
 }
 

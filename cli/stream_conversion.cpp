@@ -45,7 +45,7 @@ public:
           fd_(fd),
           outputName_(outputName),
           outcome_(outcome),
-          longLine_(OperationOf(settings.direction, settings.mode)),
+          longLine_(OperationOf(settings.direction, settings.mode), *settings.kernel),
           partBytes_(settings.chunkBytes),
           parts_(kLongLinePartsPerThread * static_cast<std::size_t>(threads)) {}
 
@@ -206,7 +206,7 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
                     [&](InputChunk chunk) {
                         if (chunk.linePiece) return ConvertedInput{chunk.input, {}, std::move(chunk)};
                         ConvertedInput converted{chunk.input,
-                                                 ConvertChunk(chunk.bytes.View(), operation, outputs.Take()), {}};
+                                                 ConvertChunk(chunk.bytes.View(), operation, *settings.kernel, outputs.Take()), {}};
                         reader.Recycle(std::move(chunk.bytes));
                         return converted;
                     }) &

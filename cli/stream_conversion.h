@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "conversion/conversion.h"
+#include "conversion/kernels/kernel.h"
 
 namespace cli {
 
@@ -22,6 +23,8 @@ struct StreamSettings {
     conversion::EscapeMode mode = conversion::EscapeMode::Percent;
     int threads = 1;
     std::size_t chunkBytes = kDefaultChunkBytes;
+    // The UTF-8 kernel that converts; a test names each in turn.
+    const conversion::kernels::Utf8Kernel* kernel = &conversion::kernels::ActiveKernel();
 };
 
 struct StreamOutcome {

@@ -5,6 +5,8 @@
 // LF of a line end. Every line must give what its UTF-16 form gives through
 // EncodeLines and DecodeLines, byte for byte, or the same failure; and a
 // line that is no valid literal body the error FindLiteralError finds in it.
+// Every kernel the processor has runs through the same checks, and must
+// give for the whole text exactly what the plain kernel gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/kernels/kernel.h"
 #include "conversion/utf8_lines.h"
 #include "utf8_differential.h"
 
@@ -69,7 +72,7 @@ void CheckLine(const char* path, Operation operation, const Line& line, const Ex
 // Runs of whole lines, each run converted in one call; a failing line ends
 // its call, and the next call starts after it.
 void CheckWhole(const std::vector<Line>& lines, const std::vector<Expected>& expected, Operation operation,
-                std::minstd_rand& random) {
+                const conversion::kernels::Utf8Kernel& kernel, std::minstd_rand& random) {
     std::size_t first = 0;
     while (first < lines.size()) {
         const std::size_t count = 1 + random() % (lines.size() - first);
@@ -77,7 +80,7 @@ void CheckWhole(const std::vector<Line>& lines, const std::vector<Expected>& exp
         const Line& last = lines[first + count - 1];
         const std::string_view text(begin, static_cast<std::size_t>(last.end.data() + last.end.size() - begin));
         conversion::ByteOutput out;
-        const conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(text, operation, out);
+        const conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(text, operation, out, kernel);
         if (outcome.lines > count || (outcome.failure && outcome.lines == count))
             Fail("lines converted", operation, lines[first], std::to_string(outcome.lines), std::to_string(count));
         std::string_view results = out.View();
@@ -108,8 +111,8 @@ void CheckWhole(const std::vector<Line>& lines, const std::vector<Expected>& exp
 
 // Each line in pieces; its result taken in parts of random sizes.
 void CheckInPieces(const std::vector<Line>& lines, const std::vector<Expected>& expected, Operation operation,
-                   std::minstd_rand& random) {
-    conversion::Utf8LongLine converter(operation);
+                   const conversion::kernels::Utf8Kernel& kernel, std::minstd_rand& random) {
+    conversion::Utf8LongLine converter(operation, kernel);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         // The CR of a CR LF comes with the bytes; the LF ends the line.
@@ -144,6 +147,25 @@ void CheckInPieces(const std::vector<Line>& lines, const std::vector<Expected>& 
     }
 }
 
+// The whole text in one call with `kernel` and with the plain kernel: the
+// same output, lines, bytes read, invalid lines and failure.
+void CheckSameAsPlain(std::string_view text, Operation operation, const conversion::kernels::Utf8Kernel& kernel) {
+    conversion::ByteOutput plainOut, out;
+    const conversion::Utf8LinesOutcome plain =
+        conversion::ConvertUtf8Lines(text, operation, plainOut, conversion::kernels::PlainKernel());
+    const conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(text, operation, out, kernel);
+    const bool same = out.View() == plainOut.View() && outcome.lines == plain.lines &&
+                      outcome.bytesRead == plain.bytesRead && outcome.invalidLiterals == plain.invalidLiterals &&
+                      outcome.failure == plain.failure;
+    if (!same) {
+        std::fprintf(stderr, "kernel %.*s differs from plain (operation %d) on the text:\n",
+                     static_cast<int>(kernel.name.size()), kernel.name.data(), static_cast<int>(operation));
+        for (const char c : text) std::fprintf(stderr, "%02X", static_cast<unsigned char>(c));
+        std::fprintf(stderr, "\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -155,8 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<Expected> expected;
         expected.reserve(lines.size());
         for (const Line& line : lines) expected.push_back(utf8_differential::ExpectedForBytes(line.bytes, operation));
-        CheckWhole(lines, expected, operation, random);
-        CheckInPieces(lines, expected, operation, random);
+        for (const conversion::kernels::Utf8Kernel* kernel : conversion::kernels::BuiltKernels()) {
+            if (!conversion::kernels::Supported(*kernel)) continue;
+            CheckWhole(lines, expected, operation, *kernel, random);
+            CheckInPieces(lines, expected, operation, *kernel, random);
+            CheckSameAsPlain(text, operation, *kernel);
+        }
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 // places where a line cannot be converted at all. Both the lines given
 // whole (ConvertUtf8Lines) and the lines given piece by piece
 // (Utf8LongLine) are compared, on the tricky lines and the random lines.
+// Every test runs once for each kernel (kernel_under_test.h): one the
+// processor lacks is reported skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "conversion/conversion.h"
 #include "conversion/utf8_lines.h"
 #include "differential_lines.h"
+#include "kernel_under_test.h"
 #include "utf16_text.h"
 #include "utf8_differential.h"
 #include "utf8_text.h"
@@ -25,6 +28,9 @@ namespace {
 
 using conversion::Operation;
 using conversion::Utf8Failure;
+using kernel_under_test::Convert;
+using kernel_under_test::KernelTest;
+using kernel_under_test::TestedKernel;
 using Kind = Utf8Failure::Kind;
 using utf8_differential::Describe;
 using utf8_differential::Expected;
@@ -78,7 +84,7 @@ void ExpectWholeSameAsUtf16(const std::vector<SplitLine>& split, const std::vect
     while (first < split.size()) {
         conversion::ByteOutput out;
         const conversion::Utf8LinesOutcome outcome =
-            conversion::ConvertUtf8Lines(std::string_view(text).substr(pos), operation, out);
+            Convert(std::string_view(text).substr(pos), operation, out);
         if (first + outcome.lines + (outcome.failure ? 1 : 0) > split.size()) {
             ADD_FAILURE() << "from line " << first << ": " << outcome.lines << " lines converted, "
                           << split.size() - first << " given";
@@ -131,7 +137,7 @@ void ExpectInPiecesSameAsUtf16(const std::vector<SplitLine>& split, Operation op
                                int& mismatches) {
     std::mt19937 random(seed);
     const auto below = [&random](unsigned n) { return static_cast<std::size_t>(random() % n); };
-    conversion::Utf8LongLine converter(operation);
+    conversion::Utf8LongLine converter(operation, TestedKernel());
     for (std::size_t line = 0; line < split.size(); ++line) {
         const auto mismatch = [&](const std::string& what) {
             if (++mismatches <= 10)
@@ -206,13 +212,13 @@ std::vector<std::u16string> WithEncodings(std::vector<std::u16string> lines) {
     return lines;
 }
 
-class Utf8DifferentialTest : public ::testing::TestWithParam<Feeding> {};
+class Utf8DifferentialTest : public KernelTest<Feeding> {};
 
-TEST_P(Utf8DifferentialTest, TrickyLines) { ExpectSameAsUtf16(WithEncodings(differential::TrickyLines()), GetParam()); }
+TEST_P(Utf8DifferentialTest, TrickyLines) { ExpectSameAsUtf16(WithEncodings(differential::TrickyLines()), Param()); }
 
 TEST_P(Utf8DifferentialTest, SeededRandomLines) {
     for (int chunk = 0; chunk < differential::kRandomChunks; ++chunk)
-        ExpectSameAsUtf16(WithEncodings(differential::RandomChunk(chunk, QUILLBECK_DIFFERENTIAL_LINES)), GetParam());
+        ExpectSameAsUtf16(WithEncodings(differential::RandomChunk(chunk, QUILLBECK_DIFFERENTIAL_LINES)), Param());
 }
 
 // Runs of "%uXXXX" groups and of the three-byte characters they stand for,
@@ -250,10 +256,22 @@ std::vector<std::u16string> RunsEndingAnywhere() {
     return lines;
 }
 
-TEST_P(Utf8DifferentialTest, RunsEndingAnywhere) { ExpectSameAsUtf16(RunsEndingAnywhere(), GetParam()); }
+TEST_P(Utf8DifferentialTest, RunsEndingAnywhere) { ExpectSameAsUtf16(RunsEndingAnywhere(), Param()); }
 
-INSTANTIATE_TEST_SUITE_P(Feedings, Utf8DifferentialTest, ::testing::Values(Feeding::Whole, Feeding::InPieces),
-                         [](const auto& info) { return info.param == Feeding::Whole ? "Whole" : "InPieces"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8DifferentialTest,
+                         ::testing::Combine(kernel_under_test::AllKernels(),
+                                            ::testing::Values(Feeding::Whole, Feeding::InPieces)),
+                         [](const auto& info) {
+                             return kernel_under_test::Name(info) +
+                                    (std::get<1>(info.param) == Feeding::Whole ? "_Whole" : "_InPieces");
+                         });
+
+class Utf8LinesTest : public KernelTest<> {};
+class Utf8LongLineTest : public KernelTest<> {};
+class Utf8LiteralErrorTest : public KernelTest<> {};
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8LinesTest, kernel_under_test::AllKernels(), kernel_under_test::Name);
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8LongLineTest, kernel_under_test::AllKernels(), kernel_under_test::Name);
+INSTANTIATE_TEST_SUITE_P(Kernels, Utf8LiteralErrorTest, kernel_under_test::AllKernels(), kernel_under_test::Name);
 
 // Every kind of invalid UTF-8, each with the place of its first invalid
 // sequence: it fails the line whatever else the line holds, before the
@@ -286,7 +304,7 @@ const InvalidUtf8Case kInvalidUtf8[] = {
     {"a surrogate form inside a run", "\xE4\xB8\xAD\xED\xB0\x80\xE4\xB8\xAD", 3},
 };
 
-TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
+TEST_P(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
     for (const InvalidUtf8Case& c : kInvalidUtf8) {
         for (const Operation operation : kOperations) {
             SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
@@ -295,14 +313,14 @@ TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
             conversion::ByteOutput out;
             out.Append("kept|");
             const std::string text = "ok\r\n" + std::string(c.bytes) + "\nnever\n";
-            const conversion::Utf8LinesOutcome outcome = conversion::ConvertUtf8Lines(text, operation, out);
+            const conversion::Utf8LinesOutcome outcome = Convert(text, operation, out);
             EXPECT_EQ(outcome.lines, 1u);
             EXPECT_EQ(Describe(outcome.failure), Describe(expected));
             EXPECT_EQ(out.View(), "kept|ok\r\n");
 
             // Byte by byte, the failure is the same, and comes no later
             // than three bytes after the invalid sequence starts.
-            conversion::Utf8LongLine line(operation);
+            conversion::Utf8LongLine line(operation, TestedKernel());
             std::optional<Utf8Failure> failure;
             std::size_t given = 0;
             while (given < c.bytes.size() && !failure) failure = line.Append(c.bytes.substr(given++, 1));
@@ -316,7 +334,7 @@ TEST(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
 // escape() at the edges of its groups and of the UTF-8 forms: the last
 // byte left as "%XX", the first unit written as "%uXXXX", the ends of the
 // two- and three-byte forms, and the pairs of the four-byte ones.
-TEST(Utf8LinesTest, EscapeAtTheEdgesOfGroupsAndForms) {
+TEST_P(Utf8LinesTest, EscapeAtTheEdgesOfGroupsAndForms) {
     const struct {
         std::string_view line, percent;
     } kRows[] = {
@@ -334,17 +352,17 @@ TEST(Utf8LinesTest, EscapeAtTheEdgesOfGroupsAndForms) {
             const std::string line = escapes ? "\\x41" + std::string(row.line) : std::string(row.line);
             const std::string percent = escapes ? "A" + std::string(row.percent) : std::string(row.percent);
             conversion::ByteOutput out;
-            conversion::ConvertUtf8Lines(line, Operation::EncodePercent, out);
+            Convert(line, Operation::EncodePercent, out);
             EXPECT_EQ(out.View(), percent);
             std::string backslash = percent;
             for (char& c : backslash)
                 if (c == '%') c = '\\';
             out.Clear();
-            conversion::ConvertUtf8Lines(line, Operation::EncodeBackslash, out);
+            Convert(line, Operation::EncodeBackslash, out);
             EXPECT_EQ(out.View(), backslash);
             // Decoding the result gives the line's value back.
             out.Clear();
-            conversion::ConvertUtf8Lines(percent, Operation::Decode, out);
+            Convert(percent, Operation::Decode, out);
             EXPECT_EQ(out.View(), escapes ? "A" + std::string(row.line) : std::string(row.line));
         }
     }
@@ -380,12 +398,12 @@ const DecodeCase kDecodeCases[] = {
     {"a group cut short", "%u4E2", "%u4E2", false, {}},
 };
 
-TEST(Utf8LinesTest, DecodingOrderAndSurrogatePairs) {
+TEST_P(Utf8LinesTest, DecodingOrderAndSurrogatePairs) {
     for (const DecodeCase& c : kDecodeCases) {
         SCOPED_TRACE(c.name);
         conversion::ByteOutput out;
         const conversion::Utf8LinesOutcome outcome =
-            conversion::ConvertUtf8Lines(std::string(c.line) + "\n", Operation::Decode, out);
+            Convert(std::string(c.line) + "\n", Operation::Decode, out);
         if (c.loneSurrogate) {
             EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::LoneSurrogate, 0, *c.loneSurrogate}));
             EXPECT_EQ(outcome.lines, 0u);
@@ -410,7 +428,7 @@ std::string LongLine(std::string_view piece, std::size_t times, std::string_view
 // Long lines in parts of 64 KiB give what the same line gives whole, hold
 // the line's bytes once and no more, and write nothing of a line that the
 // end shows to be no literal body.
-TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
+TEST_P(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
     constexpr std::size_t kPart = 64 * 1024;
     const struct {
         const char* name;
@@ -427,10 +445,10 @@ TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
             SCOPED_TRACE(std::string(c.name) + ", " + NameOf(operation));
             conversion::ByteOutput whole;
             const conversion::Utf8LinesOutcome outcome =
-                conversion::ConvertUtf8Lines(c.line + "\r\n", operation, whole);
+                Convert(c.line + "\r\n", operation, whole);
             ASSERT_EQ(Describe(outcome.failure), "none");
 
-            conversion::Utf8LongLine line(operation);
+            conversion::Utf8LongLine line(operation, TestedKernel());
             for (std::size_t at = 0; at < c.line.size(); at += kPart)
                 ASSERT_EQ(Describe(line.Append(std::string_view(c.line).substr(at, kPart))), "none");
             line.Append("\r");
@@ -459,7 +477,7 @@ TEST(Utf8LongLineTest, PiecesGiveWhatTheWholeLineGives) {
 // The place of a fault in bytes and in code points, after escapes that read
 // more code points than they write (or none, as line continuations), and
 // characters of one to four bytes; read from a copy and in place.
-TEST(Utf8LiteralErrorTest, PlaceInBytesAndCharacters) {
+TEST_P(Utf8LiteralErrorTest, PlaceInBytesAndCharacters) {
     using conversion::LiteralErrorKind;
     struct Case {
         const char* name;
@@ -480,7 +498,7 @@ TEST(Utf8LiteralErrorTest, PlaceInBytesAndCharacters) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Describe(conversion::FindUtf8LiteralError(c.line)), Describe(c.error));
-        conversion::Utf8LongLine line(Operation::EncodePercent);
+        conversion::Utf8LongLine line(Operation::EncodePercent, TestedKernel());
         ASSERT_EQ(Describe(line.Append(c.line)), "none");
         ASSERT_EQ(Describe(line.Finish(false)), "none");
         EXPECT_EQ(Describe(line.LiteralErrorFound()), Describe(c.error));
@@ -488,8 +506,8 @@ TEST(Utf8LiteralErrorTest, PlaceInBytesAndCharacters) {
     EXPECT_EQ(Describe(conversion::FindUtf8LiteralError("a\\\xE2\x80\xA9\\x41\xE4\xB8\xAD")), "no literal error");
 }
 
-TEST(Utf8LongLineTest, ResetStartsAFreshLine) {
-    conversion::Utf8LongLine line(Operation::EncodePercent);
+TEST_P(Utf8LongLineTest, ResetStartsAFreshLine) {
+    conversion::Utf8LongLine line(Operation::EncodePercent, TestedKernel());
     line.Append("a\"b");
     ASSERT_EQ(Describe(line.Finish(false)), "none");
     EXPECT_TRUE(line.InvalidLiteral());
@@ -508,7 +526,7 @@ TEST(Utf8LongLineTest, ResetStartsAFreshLine) {
 // cut: not inside a character, nor, decoding, inside a group or between the
 // two halves of a surrogate pair, whether groups or a literal's escapes
 // spelled them. Every part size puts a cut target on every byte.
-TEST(Utf8LongLineTest, PartsAreCutWhereNothingJoinsAcrossTheCut) {
+TEST_P(Utf8LongLineTest, PartsAreCutWhereNothingJoinsAcrossTheCut) {
     const std::string kLines[] = {
         LongLine("\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9" "a", 40),
         LongLine("%uD83D%uDE00%u4E2D%41%%4%u12", 30),
@@ -518,8 +536,8 @@ TEST(Utf8LongLineTest, PartsAreCutWhereNothingJoinsAcrossTheCut) {
     for (const std::string& text : kLines) {
         for (const Operation operation : kOperations) {
             conversion::ByteOutput whole;
-            ASSERT_EQ(Describe(conversion::ConvertUtf8Lines(text, operation, whole).failure), "none");
-            conversion::Utf8LongLine line(operation);
+            ASSERT_EQ(Describe(Convert(text, operation, whole).failure), "none");
+            conversion::Utf8LongLine line(operation, TestedKernel());
             line.Append(text);
             ASSERT_EQ(Describe(line.Finish(false)), "none");
             for (std::size_t partBytes = 1; partBytes <= 13; ++partBytes) {

@@ -1,6 +1,8 @@
 // Compares EncodeLines (both modes) and DecodeLines with V8: tests/v8_oracle.js
 // runs the same scripts in node, one fresh vm context per script. Compares
-// FindLiteralError with V8's SyntaxError for the same scripts too.
+// FindLiteralError with V8's SyntaxError for the same scripts too, and the
+// UTF-8 conversion of every kernel the processor has with V8's results, the
+// lines given many to a call as the command line gives them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,7 +20,9 @@
 
 #include "conversion/conversion.h"
 #include "differential_lines.h"
+#include "kernel_under_test.h"
 #include "utf16_text.h"
+#include "utf8_text.h"
 
 #ifndef QUILLBECK_NODE
 #define QUILLBECK_NODE ""
@@ -259,21 +264,114 @@ void ExpectLiteralErrorsMatch(const std::vector<std::u16string>& lines, const st
     EXPECT_EQ(mismatches, 0) << "of " << lines.size() << " lines";
 }
 
-void ExpectSameAsV8(const std::vector<std::u16string>& lines) {
-    const V8Results v8 = RunV8(lines);
-    differential::ExpectCoreMatches(lines, v8.converted, "v8");
-    ExpectLiteralErrorsMatch(lines, v8.syntax);
+// The lines of chunk `chunk` of `total` random lines (-1: the tricky
+// lines), with V8's results for them, asked of node once in a process.
+struct LinesWithV8 {
+    std::vector<std::u16string> lines;
+    V8Results v8;
+};
+const LinesWithV8& LinesAndV8(int chunk, int total) {
+    static std::map<std::pair<int, int>, LinesWithV8> asked;
+    const auto found = asked.find({chunk, total});
+    if (found != asked.end()) return found->second;
+    LinesWithV8 entry;
+    entry.lines = chunk < 0 ? differential::TrickyLines() : differential::RandomChunk(chunk, total);
+    entry.v8 = RunV8(entry.lines);
+    return asked.emplace(std::pair{chunk, total}, std::move(entry)).first->second;
 }
 
-TEST(V8DifferentialTest, TrickyLines) { ExpectSameAsV8(differential::TrickyLines()); }
+void ExpectSameAsV8(int chunk) {
+    const LinesWithV8& asked = LinesAndV8(chunk, QUILLBECK_DIFFERENTIAL_LINES);
+    differential::ExpectCoreMatches(asked.lines, asked.v8.converted, "v8");
+    ExpectLiteralErrorsMatch(asked.lines, asked.v8.syntax);
+}
+
+TEST(V8DifferentialTest, TrickyLines) { ExpectSameAsV8(-1); }
 
 class V8RandomLinesTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(V8RandomLinesTest, SeededRandomLines) {
-    ExpectSameAsV8(differential::RandomChunk(GetParam(), QUILLBECK_DIFFERENTIAL_LINES));
-}
+TEST_P(V8RandomLinesTest, SeededRandomLines) { ExpectSameAsV8(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, V8RandomLinesTest, ::testing::Range(0, differential::kRandomChunks));
+
+// The UTF-8 conversion with the kernel under test against V8, one operation:
+// every line that UTF-8 holds and that holds no line end of its own goes into
+// one text, one line per LF, converted in one call; a line whose result is
+// half of no surrogate pair, which UTF-8 cannot hold, is converted alone and
+// must fail with that unit.
+void ExpectUtf8SameAsV8(const std::vector<std::u16string>& lines, const std::vector<std::u16string>& v8,
+                        conversion::Operation operation) {
+    std::string text, expected;
+    std::vector<std::size_t> taken;
+    int mismatches = 0;
+    const auto report = [&mismatches](std::size_t i, std::u16string_view line, const std::string& what) {
+        if (++mismatches <= 10) ADD_FAILURE() << "line " << i << " " << test_text::Hex(line) << ": " << what;
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        if (line.find(u'\n') != std::u16string::npos || (!line.empty() && line.back() == u'\r')) continue;
+        const test_text::Utf8Text bytes = test_text::ToUtf8(line);
+        if (bytes.firstLoneSurrogateAt) continue;
+        const test_text::Utf8Text result = test_text::ToUtf8(v8[i]);
+        if (result.firstLoneSurrogate) {
+            conversion::ByteOutput out;
+            const auto failure = kernel_under_test::Convert(bytes.bytes + "\n", operation, out).failure;
+            if (!failure || failure->kind != conversion::Utf8Failure::Kind::LoneSurrogate ||
+                failure->unit != *result.firstLoneSurrogate)
+                report(i, line, "not refused for its lone surrogate");
+            continue;
+        }
+        text += bytes.bytes + "\n";
+        expected += result.bytes + "\n";
+        taken.push_back(i);
+    }
+    conversion::ByteOutput out;
+    const conversion::Utf8LinesOutcome outcome = kernel_under_test::Convert(text, operation, out);
+    EXPECT_FALSE(outcome.failure.has_value());
+    EXPECT_EQ(outcome.lines, taken.size());
+    // Line by line, to name the first lines that differ.
+    std::string_view got = out.View(), want = expected;
+    for (std::size_t k = 0; k < taken.size() && !got.empty(); ++k) {
+        const std::size_t gotEnd = got.find('\n'), wantEnd = want.find('\n');
+        if (got.substr(0, gotEnd) != want.substr(0, wantEnd))
+            report(taken[k], lines[taken[k]],
+                   "got " + std::string(got.substr(0, gotEnd)) + ", V8 " + std::string(want.substr(0, wantEnd)));
+        got.remove_prefix(std::min(got.size(), gotEnd + 1));
+        want.remove_prefix(std::min(want.size(), wantEnd + 1));
+    }
+    EXPECT_TRUE(out.View() == expected);
+    EXPECT_EQ(mismatches, 0) << "of " << taken.size() << " lines";
+}
+
+// Each kernel on the tricky lines (chunk -1) and on each chunk of a fifth
+// of the random lines: the kernels meet all of them in utf8_lines_test,
+// against the UTF-16 conversion that the tests above hold to V8.
+class V8Utf8KernelTest : public kernel_under_test::KernelTest<int> {};
+
+TEST_P(V8Utf8KernelTest, SameAsV8) {
+    const LinesWithV8& asked = LinesAndV8(Param(), QUILLBECK_DIFFERENTIAL_LINES / 5);
+    {
+        SCOPED_TRACE("encode, percent");
+        ExpectUtf8SameAsV8(asked.lines, asked.v8.converted.percent, conversion::Operation::EncodePercent);
+    }
+    {
+        SCOPED_TRACE("encode, backslash");
+        ExpectUtf8SameAsV8(asked.lines, asked.v8.converted.backslash, conversion::Operation::EncodeBackslash);
+    }
+    {
+        SCOPED_TRACE("decode");
+        ExpectUtf8SameAsV8(asked.lines, asked.v8.converted.decode, conversion::Operation::Decode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, V8Utf8KernelTest,
+                         ::testing::Combine(kernel_under_test::AllKernels(),
+                                            ::testing::Range(-1, differential::kRandomChunks)),
+                         [](const auto& info) {
+                             const int chunk = std::get<1>(info.param);
+                             return kernel_under_test::Name(info) +
+                                    (chunk < 0 ? std::string("_tricky") : "_random" + std::to_string(chunk));
+                         });
 
 }  // namespace
 

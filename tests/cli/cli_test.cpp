@@ -493,6 +493,44 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayRow{"encode", {"encode"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// QUILLBECK_KERNEL picks the UTF-8 kernel, which --version names; a
+// request that cannot be followed stops a conversion before it reads
+// anything, rather than running another kernel unasked.
+struct KernelRequestRow {
+    const char* name;
+    const char* request;
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string outPart;  // found in standard output
+    std::string errPart;  // found in standard error
+};
+
+void PrintTo(const KernelRequestRow& row, std::ostream* os) { *os << row.name; }
+
+class KernelRequestTest : public ::testing::TestWithParam<KernelRequestRow> {};
+
+TEST_P(KernelRequestTest, FollowedOrRefused) {
+    const KernelRequestRow& row = GetParam();
+    ProgramSetup setup;
+    setup.set = {{"QUILLBECK_KERNEL", row.request}};
+    setup.stdinBytes = "a b\n";
+    const ProgramRun run = RunProgram(kProgram, row.args, setup);
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
+    EXPECT_NE(run.out.find(row.outPart), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(row.errPart), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KernelRequestTest,
+    ::testing::Values(
+        KernelRequestRow{"plain_named", "plain", {"--version"}, 0, "\nUTF-8 kernel: plain (this processor runs: plain", ""},
+        KernelRequestRow{"plain_converts", "plain", {"encode"}, 0, "a%20b\n", ""},
+        KernelRequestRow{"unknown_refused", "avx3", {"encode"}, 2, "",
+                         "quillbeck: QUILLBECK_KERNEL=avx3: no such kernel; the kernels are plain, avx2, avx512\n"},
+        KernelRequestRow{"unknown_named_by_version", "avx3", {"--version"}, 0, "refused QUILLBECK_KERNEL=avx3", ""},
+        KernelRequestRow{"empty_is_no_request", "", {"--version"}, 0, "UTF-8 kernel: ", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // -o and where the output ends up: through links, beside long names, with
 // the file's owner and mode. Each run converts "a b\n" from standard input
 // in the test's folder.

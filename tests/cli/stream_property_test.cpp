@@ -1,6 +1,7 @@
 // The command line's output equals EncodeLines/DecodeLines line for line on
 // seeded random lines, on one and two threads, with chunks cut anywhere: in
-// a CR LF, in a UTF-8 sequence, in lines longer than a chunk.
+// a CR LF, in a UTF-8 sequence, in lines longer than a chunk; with every
+// UTF-8 kernel the processor has, the others reported skipped.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "conversion/kernels/kernel.h"
+#include "kernel_under_test.h"
 #include "random_lines.h"
 #include "run_program.h"
 #include "stream_conversion.h"
@@ -108,22 +111,24 @@ void PrintTo(const ChunkCase& chunks, std::ostream* os) {
     *os << chunks.chunkBytes << "-byte chunks on " << chunks.threads << " threads";
 }
 
-std::string ChunkCaseName(const ::testing::TestParamInfo<std::tuple<Conversion, ChunkCase>>& info) {
-    const Conversion& conversion = std::get<0>(info.param);
-    const ChunkCase& chunks = std::get<1>(info.param);
-    return std::string(conversion.name) + "_chunk" + std::to_string(chunks.chunkBytes) + "_threads" +
+std::string ChunkCaseName(const ::testing::TestParamInfo<std::tuple<std::string_view, Conversion, ChunkCase>>& info) {
+    const auto& [kernel, conversion, chunks] = info.param;
+    return std::string(kernel) + "_" + conversion.name + "_chunk" + std::to_string(chunks.chunkBytes) + "_threads" +
            std::to_string(chunks.threads);
 }
 
-std::string ThreadsCaseName(const ::testing::TestParamInfo<std::tuple<Conversion, int>>& info) {
-    return std::string(std::get<0>(info.param).name) + "_threads" + std::to_string(std::get<1>(info.param));
+std::string ThreadsCaseName(const ::testing::TestParamInfo<std::tuple<std::string_view, Conversion, int>>& info) {
+    const auto& [kernel, conversion, threads] = info.param;
+    return std::string(kernel) + "_" + conversion.name + "_threads" + std::to_string(threads);
 }
 
-class StreamChunksTest : public ::testing::TestWithParam<std::tuple<Conversion, ChunkCase>> {};
+class StreamChunksTest : public ::testing::TestWithParam<std::tuple<std::string_view, Conversion, ChunkCase>> {};
 
 // Small chunks, so that every kind of cut comes up many times.
 TEST_P(StreamChunksTest, SameAsTheCoreLineForLine) {
-    const auto& [conversion, chunks] = GetParam();
+    const auto& [kernelName, conversion, chunks] = GetParam();
+    if (const std::string why = kernel_under_test::WhyNotRun(kernelName); !why.empty()) GTEST_SKIP() << why;
+    const conversion::kernels::Utf8Kernel* const kernel = conversion::kernels::FindKernel(kernelName);
     TempFolder folder;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::string input, expected;
@@ -136,6 +141,7 @@ TEST_P(StreamChunksTest, SameAsTheCoreLineForLine) {
         settings.mode = conversion.mode;
         settings.threads = chunks.threads;
         settings.chunkBytes = chunks.chunkBytes;
+        settings.kernel = kernel;
         const cli::StreamOutcome outcome =
             cli::ConvertStreams({(folder.Path() / "in.txt").string()}, out, "out.txt", settings);
         ::close(out);
@@ -149,22 +155,26 @@ TEST_P(StreamChunksTest, SameAsTheCoreLineForLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, StreamChunksTest,
-                         ::testing::Combine(::testing::ValuesIn(kConversions),
+                         ::testing::Combine(::testing::ValuesIn(conversion::kernels::KernelNames()),
+                                            ::testing::ValuesIn(kConversions),
                                             ::testing::Values(ChunkCase{1, 1}, ChunkCase{1, 2}, ChunkCase{7, 2},
                                                               ChunkCase{64, 1}, ChunkCase{64, 2},
                                                               ChunkCase{4096, 2})),
                          ChunkCaseName);
 
-// The program itself, on enough lines for several chunks of its own size.
-class ProgramPropertyTest : public ::testing::TestWithParam<std::tuple<Conversion, int>> {};
+// The program itself, on enough lines for several chunks of its own size,
+// told which kernel to use as a user would tell it.
+class ProgramPropertyTest : public ::testing::TestWithParam<std::tuple<std::string_view, Conversion, int>> {};
 
 TEST_P(ProgramPropertyTest, SameAsTheCoreLineForLine) {
-    const auto& [conversion, threads] = GetParam();
+    const auto& [kernelName, conversion, threads] = GetParam();
+    if (const std::string why = kernel_under_test::WhyNotRun(kernelName); !why.empty()) GTEST_SKIP() << why;
     std::string input, expected;
     MakeCase(conversion, 0xF11E, 60000, input, expected);
     ASSERT_GT(input.size(), 2 * cli::kDefaultChunkBytes);
     test_cli::ProgramSetup setup;
     setup.stdinBytes = input;
+    setup.set = {{"QUILLBECK_KERNEL", std::string(kernelName)}};
     std::vector<std::string> args = conversion.args;
     args.insert(args.end(), {"--threads", std::to_string(threads)});
     const test_cli::ProgramRun run = test_cli::RunProgram(QUILLBECK_PROGRAM, args, setup);
@@ -174,7 +184,8 @@ TEST_P(ProgramPropertyTest, SameAsTheCoreLineForLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ProgramPropertyTest,
-                         ::testing::Combine(::testing::ValuesIn(kConversions), ::testing::Values(1, 2)),
+                         ::testing::Combine(::testing::ValuesIn(conversion::kernels::KernelNames()),
+                                            ::testing::ValuesIn(kConversions), ::testing::Values(1, 2)),
                          ThreadsCaseName);
 
 }  // namespace
