@@ -2,12 +2,13 @@
 // what the kernels (conversion/kernels/kernel.h, one per instruction set)
 // give and take.
 //
-// Each comes in two forms. The checked one reads a line as it came in: it
-// validates the UTF-8 as it goes and stops at the first byte that makes the
-// line something other than a plain literal body (a double quote, a
-// backslash, CR or LF), leaving that line to the literal reader. The text
-// may run on past the line: its LF stops the checked form like any other
-// stop, so the caller learns where the line ends from the same pass. The other
+// Each comes in two forms. The checked one reads many lines as they came
+// in, from a line's start: it validates the UTF-8 as it goes, writes each
+// LF as it is and goes on with the next line, and stops at the first byte
+// that makes a line something other than a plain literal body (a double
+// quote, a backslash or CR), leaving that line to the literal reader; it
+// says how many lines it passed and where the one it stopped in starts, in
+// the input and in the output (LinesResult). The other
 // reads a literal's value (ReadUtf8LiteralBody), which is valid apart from
 // the three-byte surrogate forms that stand for lone surrogate units, and
 // converts it from `from`, stopping at the first sequence boundary at or
@@ -40,6 +41,19 @@ struct WriteResult {
 // byte becomes "%XX"), and stores up to this many bytes past its end.
 inline constexpr std::size_t kEscapedBytesPerByte = 3;
 inline constexpr std::size_t kEscapeStoreSlack = 7;
+
+// Where a run through many lines stopped (`run`, with `read` counted from
+// the text's start) and the line it stopped in: `lines` LFs were passed, the
+// last line starts at `lineStart` in the text and its output at `lineOut`.
+// Stopped at the end of the text (Done), the last line is the text's last,
+// which has no LF; otherwise the line that holds the stop, whose output
+// from `lineOut` to `run.out` covers the bytes before the stop.
+struct LinesResult {
+    WriteResult run;
+    std::size_t lines = 0;
+    std::size_t lineStart = 0;
+    char* lineOut = nullptr;
+};
 
 // Where a run of windows left the input and the output.
 struct WindowsEnd {

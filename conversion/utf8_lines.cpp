@@ -1,8 +1,9 @@
 // UTF-8 lines to UTF-8 results. A line without a double quote, a backslash
-// or CR, which is nearly every line, is its own literal value: it goes
-// through the checked escape() or unescape() in one pass, which validates it
-// as it goes. Any other line is validated, read by the literal reader into
-// a scratch buffer, and its value converted from there.
+// or CR, which is nearly every line, is its own literal value: the kernel
+// converts a run of such lines, LFs and all, in one call, which validates
+// them as it goes. Any other line is validated, read by the literal reader
+// into a scratch buffer, and its value converted from there; the kernel
+// starts again after it.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -80,25 +81,34 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
     char* o = out.Extend(OutputRoom(operation, text.size()));
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // The checked pass runs from the line's start until it ends or
-        // stops: an LF (or CR LF) that stops it is the line's end, so the
-        // line needs no search of its own.
-        const std::string_view rest = text.substr(pos);
-        char* const lineStart = o;
-        const WriteResult plain = Decoding(operation) ? kernel.unescapeLine(rest, o)
-                                                      : kernel.escapeLine(rest, ModeOf(operation), o);
-        std::size_t lineSize = plain.read;
-        bool ended = plain.stop == WriteStop::Done;
-        if (plain.stop == WriteStop::LiteralStop) {
-            const char stop = rest[plain.read];
-            ended = stop == '\n' || (stop == '\r' && plain.read + 1 < rest.size() && rest[plain.read + 1] == '\n');
+        // The kernel runs from a line's start through as many lines as it
+        // can, and stops at the end of the text or in the line that holds
+        // anything else than a plain literal body's bytes.
+        const detail::LinesResult run = Decoding(operation) ? kernel.unescapeLines(text, pos, o)
+                                                            : kernel.escapeLines(text, pos, ModeOf(operation), o);
+        outcome.lines += run.lines;
+        if (run.run.stop == WriteStop::Done) {
+            // The last line, if any, has no end.
+            o = run.run.out;
+            outcome.lines += run.lineStart < text.size();
+            pos = text.size();
+            break;
         }
-        if (ended) {
-            o = plain.out;
+        pos = run.lineStart;
+        outcome.bytesRead = pos;
+        const std::string_view rest = text.substr(pos);
+        const std::size_t stopAt = run.run.read - pos;
+        // A CR just before an LF ends the line, which is then converted.
+        const bool crLf =
+            run.run.stop == WriteStop::LiteralStop && stopAt + 1 < rest.size() && rest.substr(stopAt, 2) == "\r\n";
+        std::size_t lineSize = stopAt;
+        if (crLf) {
+            o = run.run.out;
         } else {
-            const std::size_t lf = rest.find('\n', plain.read);
+            const std::size_t lf = rest.find('\n', stopAt);
             lineSize = lf == std::string_view::npos ? rest.size() : lf - (lf > 0 && rest[lf - 1] == '\r');
-            o = lineStart;
+            o = run.lineOut;
+            const WriteResult plain{stopAt, o, run.run.stop, run.run.unit};
             Utf8Failure failure;
             switch (FinishLine(rest.substr(0, lineSize), plain, operation, kernel, o, scratch, failure)) {
                 case LineOutcome::Converted:
@@ -107,7 +117,7 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
                     outcome.invalidLiterals.push_back(outcome.lines);
                     break;
                 case LineOutcome::Failed:
-                    out.Commit(lineStart);
+                    out.Commit(run.lineOut);
                     outcome.failure = failure;
                     return outcome;
             }
@@ -118,8 +128,8 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
         if (lineSize + endSize < rest.size()) *o++ = '\n', ++endSize;
         ++outcome.lines;
         pos += lineSize + endSize;
-        outcome.bytesRead = pos;
     }
+    outcome.bytesRead = pos;
     out.Commit(o);
     return outcome;
 }

@@ -21,16 +21,16 @@
 
 namespace conversion::kernels {
 
-// What each function does is said in conversion/utf8_escape.h: escape of a
-// line as it came in (checked) and of a literal's value from `from` to
-// `until`, the same for unescape, and the first lone surrogate a value's
-// unescape() gives.
+// What each function does is said in conversion/utf8_escape.h: escape of
+// many lines as they came in, from a line's start on through every LF
+// (checked, LinesResult), and of a literal's value from `from` to `until`, the same for unescape, and the
+// first lone surrogate a value's unescape() gives.
 struct Utf8Kernel {
     std::string_view name;
-    detail::WriteResult (*escapeLine)(std::string_view line, EscapeMode mode, char* out);
+    detail::LinesResult (*escapeLines)(std::string_view text, std::size_t from, EscapeMode mode, char* out);
+    detail::LinesResult (*unescapeLines)(std::string_view text, std::size_t from, char* out);
     detail::WriteResult (*escapeValue)(std::string_view value, std::size_t from, std::size_t until,
                                        EscapeMode mode, char* out);
-    detail::WriteResult (*unescapeLine)(std::string_view line, char* out);
     detail::WriteResult (*unescapeValue)(std::string_view value, std::size_t from, std::size_t until, char* out);
     std::optional<char16_t> (*findLoneSurrogate)(std::string_view value);
 };

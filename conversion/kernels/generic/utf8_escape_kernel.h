@@ -100,10 +100,31 @@ char32_t FourByteCodePoint(const unsigned char* p) {
 // its lead byte.
 std::size_t WellFormedLength(unsigned lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
+// Where the line that a run through many lines is in started, in the input
+// and in the output, and how many lines it has passed the end of.
+struct LineTrack {
+    std::size_t lines = 0;
+    std::size_t lineStart = 0;
+    char* lineOut = nullptr;
+};
+
+// An LF that a run through many lines passes: written as it is, and a new
+// line starts after it.
+QUILLBECK_ALWAYS_INLINE void PassLineEnd(const unsigned char*& p, const unsigned char* begin, char*& o,
+                                         LineTrack& track) {
+    *o++ = '\n';
+    ++p;
+    ++track.lines;
+    track.lineStart = static_cast<std::size_t>(p - begin);
+    track.lineOut = o;
+}
+
 // Checked reads a line as it came in; otherwise the text is a literal's
-// value (see the header).
-template <bool Checked>
-WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o) {
+// value (see the header). ThroughLines (checked only) runs on past each LF,
+// writing it as it is, and keeps `track`.
+template <bool Checked, bool ThroughLines = false>
+WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, EscapeMode mode, char* o,
+                   LineTrack* track = nullptr) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
@@ -114,7 +135,11 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
     while (p < stop) {
         const unsigned lead = *p;
         if (lead < 0x80) {
-            if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
+            if (Checked && kLiteralStops[lead]) {
+                if (!ThroughLines || lead != '\n') return stopped(WriteStop::LiteralStop);
+                PassLineEnd(p, begin, o, *track);
+                continue;
+            }
             // The next store overwrites the padding.
             std::memcpy(o, ascii[lead].bytes.data(), 8);
             o += ascii[lead].width;
@@ -264,8 +289,8 @@ QUILLBECK_ALWAYS_INLINE void ThreeByteGroupRun(const unsigned char*& p, const un
     }
 }
 
-template <bool Checked>
-WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o) {
+template <bool Checked, bool ThroughLines = false>
+WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until, char* o, LineTrack* track = nullptr) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + from;
@@ -276,7 +301,11 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
     while (p < stop) {
         const unsigned lead = *p;
         if (lead < 0x80 && lead != '%') {
-            if (Checked && kLiteralStops[lead]) return stopped(WriteStop::LiteralStop);
+            if (Checked && kLiteralStops[lead]) {
+                if (!ThroughLines || lead != '\n') return stopped(WriteStop::LiteralStop);
+                PassLineEnd(p, begin, o, *track);
+                continue;
+            }
             if (CopyPlainRun<Checked>(p, stop, o)) continue;
             *o++ = static_cast<char>(lead);
             ++p;
@@ -328,16 +357,24 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
 }
 
 
-WriteResult EscapeLine(std::string_view line, EscapeMode mode, char* out) {
-    return Escape<true>(line, 0, line.size(), mode, out);
-}
-
 WriteResult EscapeValue(std::string_view value, std::size_t from, std::size_t until, EscapeMode mode, char* out) {
     return Escape<false>(value, from, until < value.size() ? until : value.size(), mode, out);
 }
 
-WriteResult UnescapeLine(std::string_view line, char* out) {
-    return Unescape<true>(line, 0, line.size(), out);
+// The lines of `text` from `from`, a line's start, on: through every LF,
+// up to the end of the text or the first stop of another kind.
+conversion::detail::LinesResult RunLines(const WriteResult& run, const LineTrack& track) {
+    return {run, track.lines, track.lineStart, track.lineOut};
+}
+
+conversion::detail::LinesResult EscapeLines(std::string_view text, std::size_t from, EscapeMode mode, char* out) {
+    LineTrack track{0, from, out};
+    return RunLines(Escape<true, true>(text, from, text.size(), mode, out, &track), track);
+}
+
+conversion::detail::LinesResult UnescapeLines(std::string_view text, std::size_t from, char* out) {
+    LineTrack track{0, from, out};
+    return RunLines(Unescape<true, true>(text, from, text.size(), out, &track), track);
 }
 
 WriteResult UnescapeValue(std::string_view value, std::size_t from, std::size_t until, char* out) {
@@ -372,7 +409,7 @@ std::optional<char16_t> FindLoneSurrogate(std::string_view value) {
 
 // This implementation's kernel, for the dispatch.
 constexpr conversion::kernels::Utf8Kernel MakeKernel(std::string_view name) {
-    return {name, EscapeLine, EscapeValue, UnescapeLine, UnescapeValue, FindLoneSurrogate};
+    return {name, EscapeLines, UnescapeLines, EscapeValue, UnescapeValue, FindLoneSurrogate};
 }
 
 }  // namespace
