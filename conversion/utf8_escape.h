@@ -42,6 +42,14 @@ struct WriteResult {
 inline constexpr std::size_t kEscapedBytesPerByte = 3;
 inline constexpr std::size_t kEscapeStoreSlack = 7;
 
+// Where the line that a run through many lines is in starts, in the input
+// and in the output, and how many LFs the run has passed.
+struct LineTrack {
+    std::size_t lines = 0;
+    std::size_t lineStart = 0;
+    char* lineOut = nullptr;
+};
+
 // Where a run through many lines stopped (`run`, with `read` counted from
 // the text's start) and the line it stopped in: `lines` LFs were passed, the
 // last line starts at `lineStart` in the text and its output at `lineOut`.

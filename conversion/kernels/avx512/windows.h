@@ -29,6 +29,7 @@ namespace {
 
 using conversion::detail::HexDigitValue;
 using conversion::detail::LeftAlone;
+using conversion::detail::LineTrack;
 using conversion::detail::WindowsEnd;
 
 inline constexpr bool kHasWindows = true;
@@ -36,12 +37,40 @@ inline constexpr bool kHasWindows = true;
 // DecodeBlockAvx512 reads this many bytes, and needs them before `until`.
 inline constexpr std::size_t kUnescapeBlockReads = 72;
 
-// Where a window stopped, and the bytes it wrote.
+// Where a window stopped, and the bytes it wrote; run through lines, how
+// many LFs it took and where the line after the last of them starts, in
+// the window and in its output.
 struct BlockResult {
     std::size_t read = 0;
     std::size_t written = 0;
     bool atSpecial = false;  // `read` is at something the general path takes
+    unsigned lineEnds = 0;
+    unsigned lineStartRead = 0;
+    unsigned lineStartWritten = 0;
 };
+
+// The LFs among the first `read` bytes (`lfs`), for a run through lines:
+// `writtenBefore(i)` is how many bytes the window wrote for its bytes
+// before byte i.
+template <typename WrittenBefore>
+void TrackLineEnds(__mmask64 lfs, std::size_t read, BlockResult& block, WrittenBefore writtenBefore) {
+    const std::uint64_t taken = _bzhi_u64(lfs, static_cast<unsigned>(read));
+    if (taken == 0) return;
+    block.lineEnds = static_cast<unsigned>(_mm_popcnt_u64(taken));
+    block.lineStartRead = 64 - static_cast<unsigned>(_lzcnt_u64(taken));
+    block.lineStartWritten = static_cast<unsigned>(writtenBefore(block.lineStartRead));
+}
+
+// The special bytes of a checked window: a double quote, a backslash, CR
+// and, unless the run goes through lines, LF.
+template <bool ThroughLines>
+__mmask64 LiteralStops(__m512i bytes) {
+    __mmask64 stops = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+                      _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) |
+                      _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+    if constexpr (!ThroughLines) stops |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    return stops;
+}
 
 // The value of every ASCII hex digit; 0xFF for every other ASCII byte.
 alignas(64) inline constexpr std::array<std::uint8_t, 128> kAsciiHexValues = [] {
@@ -75,16 +104,11 @@ __mmask64 HexDigits(__m512i bytes, __m512i& nibbles) {
 // surrogate, and plain ASCII, up to the first thing the general path must
 // take (a surrogate group, a byte from 0x80 up and, checked, a literal
 // stop) or the group that runs past the window, whichever comes first.
-template <bool Checked>
+template <bool Checked, bool ThroughLines>
 BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
     const __m512i bytes = _mm512_loadu_si512(p);
     __mmask64 special = _mm512_movepi8_mask(bytes);
-    if constexpr (Checked) {
-        special |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
-                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) |
-                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
-                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
-    }
+    if constexpr (Checked) special |= LiteralStops<ThroughLines>(bytes);
     const __mmask64 percent = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('%'));
     const __mmask64 firstPercent = _blsi_u64(percent);
     if (firstPercent == 0 || (special & (firstPercent - 1)) != 0) {
@@ -92,7 +116,11 @@ BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
         // for themselves.
         _mm512_storeu_si512(o, bytes);
         const auto read = static_cast<std::size_t>(_tzcnt_u64(special));
-        return {read, read, special != 0};
+        BlockResult block{read, read, special != 0};
+        if constexpr (ThroughLines)
+            TrackLineEnds(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')), read, block,
+                          [](unsigned i) { return i; });
+        return block;
     }
 
     // Byte i of `after[k]` is byte i + k of the window; nk are their values
@@ -154,7 +182,11 @@ BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
     const auto read = static_cast<std::size_t>(_tzcnt_u64(ends));
     const __mmask64 kept = _bzhi_u64(~grouped | wide | narrow | seconds | thirds, static_cast<unsigned>(read));
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, out));
-    return {read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
+    BlockResult block{read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
+    if constexpr (ThroughLines)
+        TrackLineEnds(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')), read, block,
+                      [kept](unsigned i) { return _mm_popcnt_u64(_bzhi_u64(kept, i)); });
+    return block;
 }
 
 
@@ -183,16 +215,19 @@ alignas(64) inline constexpr std::array<char, 64> kHexDigitsInEachLane = [] {
 // surrogate forms, up to the first byte the general path must take (a
 // four-byte sequence, an invalid byte and, checked, a literal stop) or the
 // character the window cuts.
-template <bool Checked>
+template <bool Checked, bool ThroughLines>
 BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) {
     const __m512i bytes = _mm512_loadu_si512(p);
     const __m512i next = _mm512_loadu_si512(p + 1);
     const __m512i afterNext = _mm512_loadu_si512(p + 2);
     const __mmask64 ascii = ~_mm512_movepi8_mask(bytes);
+    // Run through lines, an LF is written as it is, as a byte left alone.
+    const __mmask64 lfs = ThroughLines ? _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) : 0;
     const __mmask64 alone =
-        ascii & _mm512_test_epi8_mask(_mm512_permutex2var_epi8(_mm512_load_si512(kLeftAlone.data()), bytes,
-                                                               _mm512_load_si512(kLeftAlone.data() + 64)),
-                                      _mm512_set1_epi8(1));
+        (ascii & _mm512_test_epi8_mask(_mm512_permutex2var_epi8(_mm512_load_si512(kLeftAlone.data()), bytes,
+                                                                _mm512_load_si512(kLeftAlone.data() + 64)),
+                                       _mm512_set1_epi8(1))) |
+        lfs;
     // Three-byte characters by their first byte: E1..EC and EE..EF with two
     // continuation bytes, E0 only from A0 (no overlong form), ED only below
     // A0 (no surrogate).
@@ -217,12 +252,7 @@ BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) 
     const __mmask64 widePairLeads = pairLeads & _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC4)));
     const __mmask64 pairEnds = pairLeads << 1, widePairEnds = widePairLeads << 1;
     __mmask64 special = ~ascii & ~leads & ~seconds & ~thirds & ~pairLeads & ~pairEnds;
-    if constexpr (Checked) {
-        special |= _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
-                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')) |
-                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
-                   _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
-    }
+    if constexpr (Checked) special |= LiteralStops<ThroughLines>(bytes);
     // The unit of a three-byte character is n2 n3 n4 n5: n2 from its first
     // byte, n3 from its second, n4 from its second and third, n5 from its
     // third; that of a two-byte one 0 n3 n4 n5, n3 and n4 from its first
@@ -272,18 +302,31 @@ BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) 
     const __mmask64 kept = _pdep_u64(taken, kFirsts) | _pdep_u64(taken & writesTwo, kSeconds) |
                            _pdep_u64(taken & writesThree, kThirds);
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, spread));
-    return {read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
+    BlockResult block{read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
+    if constexpr (ThroughLines)
+        TrackLineEnds(lfs, read, block, [kept](unsigned i) { return _mm_popcnt_u64(_bzhi_u64(kept, 3 * i)); });
+    return block;
+}
+
+// Moves `track` past the LFs that the window at `p` (writing to `o`) took.
+inline void FollowLines(const BlockResult& block, const unsigned char* p, char* o, const unsigned char* begin,
+                        LineTrack& track) {
+    track.lines += block.lineEnds;
+    track.lineStart = static_cast<std::size_t>(p - begin) + block.lineStartRead;
+    track.lineOut = o + block.lineStartWritten;
 }
 
 // Windows from `p` on, while kUnescapeBlockReads are left before `stop`,
 // up to the first thing the general path must take. Not inlined: a call
 // per run of windows keeps the shared loops as compact as the plain
 // kernel's.
-template <bool Checked>
-[[gnu::noinline]] WindowsEnd UnescapeWindows(const unsigned char* p,
-                                                                                 const unsigned char* stop, char* o) {
+// Run through lines, `track` follows the LFs they take.
+template <bool Checked, bool ThroughLines>
+[[gnu::noinline]] WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char* stop, char* o,
+                                             const unsigned char* begin, LineTrack* track) {
     while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
-        const BlockResult block = DecodeBlockAvx512<Checked>(p, o);
+        const BlockResult block = DecodeBlockAvx512<Checked, ThroughLines>(p, o);
+        if (ThroughLines && block.lineEnds != 0) FollowLines(block, p, o, begin, *track);
         p += block.read;
         o += block.written;
         if (block.atSpecial) break;
@@ -292,12 +335,12 @@ template <bool Checked>
 }
 
 // The same for escape(), while kEscapeBlockReads are left.
-template <bool Checked>
-[[gnu::noinline]] WindowsEnd EscapeWindows(const unsigned char* p,
-                                                                               const unsigned char* stop,
-                                                                               char groupStart, char* o) {
+template <bool Checked, bool ThroughLines>
+[[gnu::noinline]] WindowsEnd EscapeWindows(const unsigned char* p, const unsigned char* stop, char groupStart,
+                                           char* o, const unsigned char* begin, LineTrack* track) {
     while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
-        const BlockResult block = EncodeBlockAvx512<Checked>(p, groupStart, o);
+        const BlockResult block = EncodeBlockAvx512<Checked, ThroughLines>(p, groupStart, o);
+        if (ThroughLines && block.lineEnds != 0) FollowLines(block, p, o, begin, *track);
         p += block.read;
         o += block.written;
         if (block.atSpecial) break;

@@ -4,9 +4,11 @@
 // implementation's file (plain/, avx2/, avx512/) includes this inside its
 // own namespace, after the headers below and after its hooks:
 //
-//   kHasWindows, EscapeWindows<Checked>, UnescapeWindows<Checked>,
-//   kUnescapeBlockReads   convert a window of many bytes at a time, as far
-//                         as it goes; the loops here take what they leave:
+//   kHasWindows, EscapeWindows<Checked, ThroughLines>,
+//   UnescapeWindows<...>, convert a window of many bytes at a time, as far
+//   kUnescapeBlockReads   as they go (through LFs too, following them in a
+//                         LineTrack, when run through lines); the loops
+//                         here take what they leave:
 //                         other sequences, literal stops, surrogate groups,
 //                         the last bytes of the text;
 //   CopyPlainRun<Checked> copies a run of ASCII that unescape() leaves as it
@@ -28,6 +30,7 @@ namespace {
 
 using conversion::detail::HexDigitValue;
 using conversion::detail::LeftAlone;
+using conversion::detail::LineTrack;
 using conversion::detail::Utf8SequenceLength;
 using conversion::detail::WindowsEnd;
 using conversion::detail::WriteResult;
@@ -100,14 +103,6 @@ char32_t FourByteCodePoint(const unsigned char* p) {
 // its lead byte.
 std::size_t WellFormedLength(unsigned lead) { return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
-// Where the line that a run through many lines is in started, in the input
-// and in the output, and how many lines it has passed the end of.
-struct LineTrack {
-    std::size_t lines = 0;
-    std::size_t lineStart = 0;
-    char* lineOut = nullptr;
-};
-
 // An LF that a run through many lines passes: written as it is, and a new
 // line starts after it.
 QUILLBECK_ALWAYS_INLINE void PassLineEnd(const unsigned char*& p, const unsigned char* begin, char*& o,
@@ -151,7 +146,7 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
         // byte and was measured faster on it (1.1x).
         if constexpr (kHasWindows) {
             if (lead < 0xF0) {
-                const WindowsEnd windows = EscapeWindows<Checked>(p, stop, groupStart, o);
+                const WindowsEnd windows = EscapeWindows<Checked, ThroughLines>(p, stop, groupStart, o, begin, track);
                 p = windows.p;
                 o = windows.o;
             }
@@ -319,7 +314,7 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
             if constexpr (kHasWindows) {
                 if (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
                     (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
-                    const WindowsEnd windows = UnescapeWindows<Checked>(p, stop, o);
+                    const WindowsEnd windows = UnescapeWindows<Checked, ThroughLines>(p, stop, o, begin, track);
                     p = windows.p;
                     o = windows.o;
                     if (p != runStart) continue;

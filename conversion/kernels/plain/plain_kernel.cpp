@@ -21,12 +21,14 @@ using conversion::detail::WindowsEnd;
 // No windows: the loops take every byte.
 constexpr bool kHasWindows = false;
 constexpr std::size_t kUnescapeBlockReads = 0;
-template <bool Checked>
-WindowsEnd EscapeWindows(const unsigned char* p, const unsigned char*, char, char* o) {
+template <bool Checked, bool ThroughLines>
+WindowsEnd EscapeWindows(const unsigned char* p, const unsigned char*, char, char* o, const unsigned char*,
+                         conversion::detail::LineTrack*) {
     return {p, o};
 }
-template <bool Checked>
-WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char*, char* o) {
+template <bool Checked, bool ThroughLines>
+WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char*, char* o, const unsigned char*,
+                           conversion::detail::LineTrack*) {
     return {p, o};
 }
 // Plain runs go byte by byte.
