@@ -85,13 +85,7 @@ constexpr std::array<std::uint64_t, 256> kLowDigits = [] {
 constexpr std::size_t kStoreSlack = 7;
 
 // Value of every hex digit; -1 for anything else (units from 128 up too).
-constexpr std::array<std::int8_t, 128> kHexValues = [] {
-    std::array<std::int8_t, 128> table{};
-    for (unsigned c = 0; c < table.size(); ++c) table[c] = static_cast<std::int8_t>(HexDigitValue(c));
-    return table;
-}();
-
-int HexValue(char16_t c) { return c < 128 ? kHexValues[c] : -1; }
+int HexValue(char16_t c) { return c < 128 ? kHexDigitValues[c] : -1; }
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "conversion/escape_alphabet.h"
+#include "conversion/utf8_sequence.h"
+
 namespace conversion::detail {
 namespace {
 
@@ -21,13 +24,11 @@ bool IsOctalDigit(Char c) {
     return c >= '0' && c <= '7';
 }
 
-// Value of a hex digit, or -1.
+// Value of a hex digit, or -1; a UTF-16 unit or a byte, whatever the
+// signedness of char.
 template <typename Char>
 int HexValue(Char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return HexDigitValue(static_cast<std::make_unsigned_t<Char>>(c));
 }
 
 // Reads exactly `count` hex digits at `pos`; advances past them on success.
@@ -127,23 +128,7 @@ public:
     void AppendSourceUnit(char c) { *out_++ = c; }
     // A unit as UTF-8; a surrogate as its three-byte form.
     void AppendUnit(char16_t unit) { AppendCodePoint(unit); }
-    void AppendCodePoint(char32_t cp) {
-        if (cp < 0x80) {
-            *out_++ = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *out_++ = static_cast<char>(0xC0 | (cp >> 6));
-            *out_++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *out_++ = static_cast<char>(0xE0 | (cp >> 12));
-            *out_++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out_++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *out_++ = static_cast<char>(0xF0 | (cp >> 18));
-            *out_++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *out_++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out_++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    void AppendCodePoint(char32_t cp) { out_ = WriteUtf8(cp, out_); }
     // E2 80 A8 and E2 80 A9 spell U+2028 and U+2029.
     static std::size_t SeparatorAt(std::string_view s, std::size_t pos) {
         const bool separator = s.size() - pos >= 3 && s[pos] == '\xE2' && s[pos + 1] == '\x80' &&

@@ -1,4 +1,4 @@
-// Telling valid UTF-8 apart, one sequence at a time.
+// Telling valid UTF-8 apart, one sequence at a time, and writing one.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,28 @@ namespace conversion::detail {
         return left >= 4 && continues(1, low, high) && continues(2) && continues(3) ? 4 : 0;
     }
     return 0;  // F5..FF start no sequence
+}
+
+// Writes the code point `cp` as UTF-8 at `o` (a surrogate unit in its
+// three-byte form, as a literal's value may hold it); returns the end.
+// Always inlined, for the same reason as Utf8SequenceLength.
+[[gnu::always_inline]] inline char* WriteUtf8(char32_t cp, char* o) {
+    if (cp < 0x80) {
+        *o++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (cp >> 6));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (cp >> 12));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (cp >> 18));
+        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return o;
 }
 
 // The offset of the first invalid sequence of `text` at or after `from`

@@ -29,6 +29,8 @@
 namespace {
 
 using conversion::detail::HexDigitValue;
+using conversion::detail::kHexDigitValues;
+using conversion::detail::WriteUtf8;
 using conversion::detail::LeftAlone;
 using conversion::detail::LineTrack;
 using conversion::detail::Utf8SequenceLength;
@@ -184,17 +186,10 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
     return stopped(WriteStop::Done);
 }
 
-// Value of every hex digit; -1 for anything else.
-constexpr std::array<std::int8_t, 256> kHexValues = [] {
-    std::array<std::int8_t, 256> table{};
-    for (unsigned c = 0; c < table.size(); ++c) table[c] = static_cast<std::int8_t>(HexDigitValue(c));
-    return table;
-}();
-
 // The value of the two hex digits at `p`; above 0xFF when one is no hex
 // digit (its -1 sets every higher bit).
 std::uint32_t HexPairValue(const unsigned char* p) {
-    return static_cast<std::uint32_t>(kHexValues[p[0]]) << 4 | static_cast<std::uint32_t>(kHexValues[p[1]]);
+    return static_cast<std::uint32_t>(kHexDigitValues[p[0]]) << 4 | static_cast<std::uint32_t>(kHexDigitValues[p[1]]);
 }
 
 // The value of the four hex digits of the "%uXXXX" group at `p`; above
@@ -224,11 +219,11 @@ Group GroupAt(const unsigned char* p, const unsigned char* end) {
     const auto left = static_cast<std::size_t>(end - p);
     if (p[0] == '%') {
         if (left >= 6 && p[1] == 'u') {
-            const int a = kHexValues[p[2]], b = kHexValues[p[3]], c = kHexValues[p[4]], d = kHexValues[p[5]];
+            const int a = kHexDigitValues[p[2]], b = kHexDigitValues[p[3]], c = kHexDigitValues[p[4]], d = kHexDigitValues[p[5]];
             if ((a | b | c | d) >= 0) return {static_cast<char16_t>(a << 12 | b << 8 | c << 4 | d), 6};
         }
         if (left >= 3) {
-            const int a = kHexValues[p[1]], b = kHexValues[p[2]];
+            const int a = kHexDigitValues[p[1]], b = kHexDigitValues[p[2]];
             if ((a | b) >= 0) return {static_cast<char16_t>(a << 4 | b), 3};
         }
         return {};
@@ -237,25 +232,6 @@ Group GroupAt(const unsigned char* p, const unsigned char* end) {
     // came in holds none (they are invalid UTF-8).
     if (!Checked && p[0] == 0xED && left >= 3 && p[1] >= 0xA0) return {ThreeByteUnit(p), 3};
     return {};
-}
-
-char* WriteUtf8(char32_t cp, char* o) {
-    if (cp < 0x80) {
-        *o++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (cp >> 6));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | (cp >> 12));
-        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | (cp >> 18));
-        *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return o;
 }
 
 // Decodes the run of "%uXXXX" groups at `p` whose units take three UTF-8
@@ -313,7 +289,7 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
             // unescaped CJK lines (0.9x), whose plain runs end a few bytes on.
             if constexpr (kHasWindows) {
                 if (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
-                    (p[1] == 'u' || kHexValues[p[1]] >= 0)) {
+                    (p[1] == 'u' || kHexDigitValues[p[1]] >= 0)) {
                     const WindowsEnd windows = UnescapeWindows<Checked, ThroughLines>(p, stop, o, begin, track);
                     p = windows.p;
                     o = windows.o;
