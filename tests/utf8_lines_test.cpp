@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -559,6 +562,64 @@ TEST_P(Utf8LongLineTest, PartsAreCutWhereNothingJoinsAcrossTheCut) {
 // A buffer that passes a few megabytes moves into a mapping of its own and
 // grows by remapping it: the bytes written before either step are kept,
 // and a moved-from or released buffer is usable again.
+// Which kernel a request gives, on any processor: the plain kernel always
+// runs; no request gives the last kernel the processor runs; a name this
+// project does not have is refused and says which it has.
+TEST(KernelChoiceTest, RequestsFollowedOrRefused) {
+    namespace kernels = conversion::kernels;
+    EXPECT_TRUE(kernels::Supported(kernels::PlainKernel()));
+    EXPECT_EQ(kernels::ChooseKernel("plain").kernel, &kernels::PlainKernel());
+    const kernels::Utf8Kernel* best = &kernels::PlainKernel();
+    for (const kernels::Utf8Kernel* kernel : kernels::BuiltKernels())
+        if (kernels::Supported(*kernel)) best = kernel;
+    EXPECT_EQ(kernels::ChooseKernel(nullptr).kernel, best);
+    EXPECT_EQ(kernels::ChooseKernel("").kernel, best);
+    const kernels::KernelChoice unknown = kernels::ChooseKernel("avx3");
+    EXPECT_EQ(unknown.kernel, nullptr);
+    EXPECT_EQ(unknown.refusal, "QUILLBECK_KERNEL=avx3: no such kernel; the kernels are plain, avx2, avx512");
+    for (const std::string_view name : kernels::KernelNames()) {
+        const kernels::KernelChoice choice = kernels::ChooseKernel(std::string(name).c_str());
+        const kernels::Utf8Kernel* const built = kernels::FindKernel(name);
+        SCOPED_TRACE(std::string(name));
+        if (built != nullptr && kernels::Supported(*built)) {
+            EXPECT_EQ(choice.kernel, built);
+            EXPECT_EQ(choice.kernel->name, name);
+        } else {
+            EXPECT_EQ(choice.kernel, nullptr);
+            EXPECT_NE(choice.refusal.find("QUILLBECK_KERNEL=" + std::string(name) + ": "), std::string::npos);
+        }
+    }
+}
+
+// The processor's answer to cpuid, as this kernel choice reads it, against
+// the flags Linux lists for it (which it also clears where the system does
+// not save the registers): each x86 kernel runs exactly where every flag it
+// needs is listed.
+TEST(KernelChoiceTest, SupportAgreesWithTheSystemsCpuFlags) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, flagLine;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("flags", 0) == 0) {
+            flagLine = line;
+            break;
+        }
+    namespace kernels = conversion::kernels;
+    if (flagLine.empty() || kernels::FindKernel("avx2") == nullptr)
+        GTEST_SKIP() << "no x86 kernels in this build, or no /proc/cpuinfo flags to compare with";
+    std::set<std::string> flags;
+    std::istringstream words(flagLine.substr(flagLine.find(':') + 1));
+    for (std::string word; words >> word;) flags.insert(word);
+    const auto all = [&flags](std::initializer_list<const char*> needed) {
+        for (const char* flag : needed)
+            if (flags.count(flag) == 0) return false;
+        return true;
+    };
+    const bool v3 = all({"avx", "avx2", "bmi1", "bmi2", "fma", "f16c", "abm", "movbe", "popcnt"});
+    const bool avx512 = v3 && all({"avx512f", "avx512bw", "avx512vbmi", "avx512_vbmi2"});
+    EXPECT_EQ(kernels::Supported(*kernels::FindKernel("avx2")), v3);
+    EXPECT_EQ(kernels::Supported(*kernels::FindKernel("avx512")), avx512);
+}
+
 TEST(ByteOutputTest, KeepsItsBytesAsItGrowsLarge) {
     std::mt19937 random(7);
     std::string expected;
