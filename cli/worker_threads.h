@@ -1,0 +1,31 @@
+// The conversion's threads: how many are started, and what happens when
+// one cannot be.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace cli {
+
+// More threads than this many per core only add switching and memory for
+// their chunks in flight (1024 threads on two cores ran 9 times slower).
+inline constexpr int kThreadsPerCore = 4;
+
+// The threads to start for --threads `requested` (0: one per core), at most
+// kThreadsPerCore per core the program may run on.
+int ThreadsToStart(int requested);
+
+// True for the error oneTBB throws when it cannot start a thread: under a
+// low limit on address space (ulimit -v) or on processes (ulimit -u).
+bool IsThreadStartFailure(const std::exception& error);
+
+// The message for that failure, without the program's name.
+std::string ThreadStartFailureMessage();
+
+// oneTBB's workers start further workers themselves, where nothing catches
+// the failure and the C++ runtime would abort. From this call on such a
+// failure on any thread removes the temporary output file, says so and
+// exits with status 1; any other uncaught exception aborts as before.
+void ReportThreadStartFailuresOnAnyThread();
+
+}  // namespace cli
