@@ -886,6 +886,53 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowRow{"no_arguments", {}, {{"QT_QPA_PLATFORM", "no-such-platform"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A display that is named but not there: said before Qt starts, with
+// status 1, where Qt would abort.
+struct MissingDisplayRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> set;
+    std::string reason;
+};
+
+void PrintTo(const MissingDisplayRow& row, std::ostream* os) { *os << row.name; }
+
+class MissingDisplayTest : public ::testing::TestWithParam<MissingDisplayRow> {};
+
+TEST_P(MissingDisplayTest, SaysSoWithoutAborting) {
+    if (!QUILLBECK_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "the program is built without its window";
+    ProgramSetup setup;
+    setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    setup.set = GetParam().set;
+    const ProgramRun run = RunProgram(kProgram, GetParam().args, setup);
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    // After Qt's own messages, where Qt was started.
+    EXPECT_TRUE(run.err.ends_with("quillbeck: cannot open the window: " + GetParam().reason +
+                                  "\nThe command line needs none: see 'quillbeck --help'.\n"))
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MissingDisplayTest,
+    ::testing::Values(
+        MissingDisplayRow{"display_name_malformed", {}, {{"DISPLAY", ":nonexistent"}}, "no display at :nonexistent (cannot connect to it)"},
+        MissingDisplayRow{"no_server_at_display", {"-style", "fusion"}, {{"DISPLAY", ":9876"}},
+                          "no display at :9876 (cannot connect to it)"},
+        MissingDisplayRow{"display_option", {"-display", ":nonexistent"}, {{"DISPLAY", ":9876"}},
+                          "no display at :nonexistent (cannot connect to it)"},
+        MissingDisplayRow{"xcb_named_without_display", {"-platform", "xcb"}, {}, "no display (DISPLAY is not set)"},
+        MissingDisplayRow{"xcb_variable_without_display", {}, {{"QT_QPA_PLATFORM", "xcb"}},
+                          "no display (DISPLAY is not set)"},
+        MissingDisplayRow{"xcb_with_options_in_a_list", {}, {{"QT_QPA_PLATFORM", "xcb:foo=1;offscreen"}, {"DISPLAY", ":9876"}},
+                          "no display at :9876 (cannot connect to it)"},
+        // A Wayland session prefers Wayland: Qt is left to try it, and then
+        // X, and says why neither works.
+        MissingDisplayRow{"wayland_session_left_to_qt", {}, {{"DISPLAY", ":9876"}, {"XDG_SESSION_TYPE", "wayland"}},
+                          "no window system could be started"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The window is loaded from beside the program's own file: a link to the
 // program opens it as the program does, and a copy of the program alone
 // says on standard error why there is no window, with a failure status.
