@@ -58,8 +58,10 @@ void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 std::string XDisplayProblem(int argc, char** argv) {
     const std::string platform = PlatformName(argc, argv);
+    // Qt tries Wayland first where a Wayland display or session is named.
     const char* session = std::getenv("XDG_SESSION_TYPE");
-    if (platform.empty() ? session != nullptr && std::strcmp(session, "wayland") == 0 : platform != "xcb") return {};
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || (session && std::strcmp(session, "wayland") == 0);
+    if (platform.empty() ? wayland : platform != "xcb") return {};
     const char* display = OptionValue(argc, argv, "display");
     if (display == nullptr) display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return "no display (DISPLAY is not set)";

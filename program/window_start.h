@@ -8,7 +8,8 @@
 // Why the window cannot open on the X display that Qt's xcb platform would
 // connect to (the -display option, or DISPLAY), found by connecting to it
 // first; empty when the connection works, or when another platform is
-// named (-platform, QT_QPA_PLATFORM) or preferred (a Wayland session).
+// named (-platform, QT_QPA_PLATFORM) or may be preferred (WAYLAND_DISPLAY
+// set, or a Wayland session).
 // The connection stays open until EndWindowStart().
 std::string XDisplayProblem(int argc, char** argv);
 

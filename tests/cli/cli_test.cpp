@@ -930,7 +930,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A Wayland session prefers Wayland: Qt is left to try it, and then
         // X, and says why neither works.
         MissingDisplayRow{"wayland_session_left_to_qt", {}, {{"DISPLAY", ":9876"}, {"XDG_SESSION_TYPE", "wayland"}},
-                          "no window system could be started"}),
+                          "no window system could be started"},
+        MissingDisplayRow{"wayland_display_left_to_qt", {"-style", "fusion"},
+                          {{"DISPLAY", ":9876"}, {"WAYLAND_DISPLAY", "wayland-9876"}},
+                          "no window system could be started"},
+        // ... unless X is named.
+        MissingDisplayRow{"xcb_named_beside_wayland", {"-platform", "xcb"},
+                          {{"DISPLAY", ":9876"}, {"WAYLAND_DISPLAY", "wayland-9876"}},
+                          "no display at :9876 (cannot connect to it)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The window is loaded from beside the program's own file: a link to the

@@ -44,6 +44,8 @@ const DescriptorRow kRows[] = {
     // Closed at start: /dev/null holds its place, which must not swallow
     // the output.
     {"stdout_closed", "/dev/stdout", ">&-", 2, "pre\n", "quillbeck: /dev/stdout: Bad file descriptor\n"},
+    // Not a descriptor's name: the folder, or a file of that name.
+    {"fd_folder", "/dev/fd/", "", 2, "pre\n", "quillbeck: /dev/fd/: Is a directory\n"},
     // Not a descriptor's name: a file of that name in the folder.
     {"fd_name_with_more", "/dev/fd/3x", "3>>f.txt", 2, "pre\n", "/dev/fd/3x"},
 };

@@ -147,6 +147,10 @@ const PermissionRow kPermissionRows[] = {
      {"in.txt", "ok.txt", "out.txt"}},
     {"new_file_in_closed_folder", [](OtherUserTest&) {}, {"encode", "-o", "out.txt", "in.txt"}, false, 2,
      "quillbeck: out.txt: cannot create a file in .: Permission denied\n", "", {"in.txt", "ok.txt"}},
+    // An input the user may not read is said before anything is written.
+    {"unreadable_input_refused_first", [](OtherUserTest& t) { t.MakeFile("secret.txt", "x\n", 0600, false); },
+     {"encode", "ok.txt", "secret.txt"}, true, 2, "quillbeck: secret.txt: Permission denied\n", "",
+     {"in.txt", "ok.txt", "secret.txt"}},
     // A file of root's that the user may write, in the user's folder: put
     // in place, as the user's.
     {"others_writable_file_replaced", [](OtherUserTest& t) { t.MakeFile("out.txt", "old", 0666, false); },
