@@ -37,7 +37,8 @@ const DescriptorRow kRows[] = {
     {"stderr_appended", "/dev/stderr", "2>>f.txt", 0, "pre\n" + kConverted, ""},
     {"fd_2_appended", "/dev/fd/2", "2>>f.txt", 0, "pre\n" + kConverted, ""},
     {"fd_3_appended", "/dev/fd/3", "3>>f.txt", 0, "pre\n" + kConverted, ""},
-    {"fd_9_truncated_by_the_shell", "/dev/fd/9", "9>f.txt", 0, kConverted, ""},
+    {"fd_9_appended", "/dev/fd/9", "9>>f.txt", 0, "pre\n" + kConverted, ""},
+    {"fd_10_truncated_by_the_shell", "/dev/fd/10", "10>f.txt", 0, kConverted, ""},
     {"stdout_appended", "/dev/stdout", ">>f.txt", 0, "pre\n" + kConverted, ""},
     {"fd_closed", "/dev/fd/7", "7>&-", 2, "pre\n", "quillbeck: /dev/fd/7: Bad file descriptor\n"},
     {"fd_read_only", "/dev/fd/3", "3<f.txt", 2, "pre\n", "quillbeck: /dev/fd/3: Bad file descriptor\n"},
@@ -63,7 +64,7 @@ TEST_P(DescriptorOutputTest, WritesThroughTheDescriptor) {
     // The shell opens the descriptor; the program's own standard error
     // goes to the runner's file unless the row redirects it.
     const ProgramRun run = RunProgram(
-        "/bin/sh", {"-c", "exec \"$0\" encode -o " + row.out + " " + row.redirection, kProgram}, setup);
+        "/bin/bash", {"-c", "exec \"$0\" encode -o " + row.out + " " + row.redirection, kProgram}, setup);
     EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
     EXPECT_EQ(ReadFile(folder / "f.txt"), row.fileAfter);
     EXPECT_EQ(run.out, "");

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PermissionTest, ::testing::ValuesIn(kPermissionRo
 // fewer threads than it asks for. oneTBB starts the first two workers from
 // the main thread and the others from those workers, where nothing can
 // catch the failure: a limit of 1 or 2 fails on the main thread, one of 3
-// on a worker. Standard input stays open (a process holds the pipe), so the
+// on a worker. Standard input never ends (a process keeps writing), so the
 // run cannot end before the failure, whichever thread meets it.
 struct ThreadLimitRow {
     const char* name;
@@ -200,20 +200,29 @@ struct ThreadLimitRow {
 
 void PrintTo(const ThreadLimitRow& row, std::ostream* os) { *os << row.name; }
 
-class ThreadLimitTest : public OtherUserTest, public ::testing::WithParamInterface<ThreadLimitRow> {};
+class ThreadLimitTest : public OtherUserTest, public ::testing::WithParamInterface<ThreadLimitRow> {
+protected:
+    fs::path errFile_;
+};
+
+const std::string kThreadMessage =
+    "quillbeck: out of memory for the threads, or at the limit on processes (ulimit -u); try --threads 1\n";
 
 TEST_P(ThreadLimitTest, SaysSoAndLeavesOutputAsItWas) {
     MakeFile("out.txt", "old", 0644);
+    // Standard error goes to a file beside the folder, which holds OUT alone.
+    errFile_ = folder_.string() + ".err";
     int input[2];
     ASSERT_EQ(::pipe(input), 0);
     const pid_t feeder = ::fork();
     if (feeder == 0) {
         ::close(input[0]);
-        // Enough lines for several chunks, so that work is handed to the
-        // workers; then the pipe stays open until the feeder is ended.
-        const std::string lines = Repeat("a b\n", 100'000);
-        [[maybe_unused]] const ssize_t written = ::write(input[1], lines.data(), lines.size());
-        ::pause();
+        // Lines without end, so that the workers always have work and
+        // oneTBB keeps asking for all of them; the feeder ends when the
+        // program does (a broken pipe) or when the test ends it.
+        const std::string lines = Repeat("a b\n", 10'000);
+        while (::write(input[1], lines.data(), lines.size()) > 0) {
+        }
         ::_exit(0);
     }
     ::close(input[1]);
@@ -222,7 +231,9 @@ TEST_P(ThreadLimitTest, SaysSoAndLeavesOutputAsItWas) {
         ::dup2(input[0], 0);
         ::close(input[0]);
         const int devNull = ::open("/dev/null", O_WRONLY);
+        const int err = ::open((errFile_).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(devNull, 1);
+        ::dup2(err, 2);
         if (::chdir(folder_.c_str()) != 0) ::_exit(127);
         const rlimit limit{GetParam().processes, GetParam().processes};
         if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(127);
@@ -238,6 +249,8 @@ TEST_P(ThreadLimitTest, SaysSoAndLeavesOutputAsItWas) {
     ::waitpid(feeder, nullptr, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(errFile_), kThreadMessage);
+    fs::remove(errFile_);
     EXPECT_EQ(ReadFile(folder_ / "out.txt"), "old");
     EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
 }
@@ -254,8 +267,7 @@ TEST_F(OtherUserTest, ThreadLimitMessage) {
     MakeFile("in.txt", Repeat("a b\n", 100'000), 0644);
     const ProgramRun run = RunAsUser({"encode", "--threads", "2", "in.txt"}, {{RLIMIT_NPROC, 1}});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err,
-              "quillbeck: out of memory for the threads, or at the limit on processes (ulimit -u); try --threads 1\n");
+    EXPECT_EQ(run.err, kThreadMessage);
     // The same user, with the same limit, on one thread: no other thread
     // is started.
     const ProgramRun one = RunAsUser({"encode", "--threads", "1", "in.txt"}, {{RLIMIT_NPROC, 1}});
