@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,6 +48,13 @@ const std::string kInput = [] {
     return Repeat("a b\n", 2000) + "\xFF\n";
 }();
 
+// AddressSanitizer's leak check at the end starts a thread of its own, which
+// a limit on processes would refuse; the limits are what these runs test.
+std::string WithoutLeakCheck() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string(options ? options : "") + (options && *options ? ":" : "") + "detect_leaks=0";
+}
+
 class OtherUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,6 +83,7 @@ protected:
         ProgramSetup setup;
         setup.workingDirectory = folder_;
         setup.limits = std::move(limits);
+        setup.set = {{"ASAN_OPTIONS", WithoutLeakCheck()}};
         std::vector<std::string> all{"--reuid=" + std::to_string(user_), "--regid=" + std::to_string(user_),
                                      "--clear-groups", kProgram};
         all.insert(all.end(), args.begin(), args.end());
@@ -190,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PermissionTest, ::testing::ValuesIn(kPermissionRo
 // fewer threads than it asks for. oneTBB starts the first two workers from
 // the main thread and the others from those workers, where nothing can
 // catch the failure: a limit of 1 or 2 fails on the main thread, one of 3
-// on a worker. Standard input never ends (a process keeps writing), so the
+// mostly on a worker (on the main thread where oneTBB asks it again). Standard input never ends (a process keeps writing), so the
 // run cannot end before the failure, whichever thread meets it.
 struct ThreadLimitRow {
     const char* name;
@@ -235,6 +244,7 @@ TEST_P(ThreadLimitTest, SaysSoAndLeavesOutputAsItWas) {
         ::dup2(devNull, 1);
         ::dup2(err, 2);
         if (::chdir(folder_.c_str()) != 0) ::_exit(127);
+        ::setenv("ASAN_OPTIONS", WithoutLeakCheck().c_str(), 1);
         const rlimit limit{GetParam().processes, GetParam().processes};
         if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(127);
         const std::string uid = "--reuid=" + std::to_string(user_), gid = "--regid=" + std::to_string(user_);
