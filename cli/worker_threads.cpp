@@ -1,9 +1,12 @@
 #include "worker_threads.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <tbb/info.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +19,23 @@ namespace cli {
 namespace {
 
 std::terminate_handler previousHandler = nullptr;
+std::atomic<bool> endOnFailedStart = false;
+
+[[noreturn]] void EndForFailedStart() {
+    RemoveRegisteredFile();
+    std::fprintf(stderr, "quillbeck: %s\n", ThreadStartFailureMessage().c_str());
+    std::fflush(stderr);
+    // The other threads are mid-run: nothing of theirs may run on, no
+    // destructor and no exit handler.
+    ::_exit(kExitFailure);
+}
 
 [[noreturn]] void EndOnThreadStartFailure() {
     if (const std::exception_ptr current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& error) {
-            if (IsThreadStartFailure(error)) {
-                RemoveRegisteredFile();
-                std::fprintf(stderr, "quillbeck: %s\n", ThreadStartFailureMessage().c_str());
-                std::fflush(stderr);
-                // The other threads are mid-run: nothing of theirs may run
-                // on, no destructor and no exit handler.
-                ::_exit(kExitFailure);
-            }
+            if (IsThreadStartFailure(error)) EndForFailedStart();
         } catch (...) {
         }
     }
@@ -55,6 +61,21 @@ std::string ThreadStartFailureMessage() {
 
 void ReportThreadStartFailuresOnAnyThread() {
     if (previousHandler == nullptr) previousHandler = std::set_terminate(EndOnThreadStartFailure);
+    endOnFailedStart = true;
 }
 
 }  // namespace cli
+
+// Every thread start of the program passes here (the program's own symbol
+// comes before the C library's for oneTBB too). Once a run is under way a
+// failure ends it at once: thrown on the main thread, oneTBB's exception
+// leaves in the middle of handing out a task, and the pipeline then waits
+// for that task for ever.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    const int error = next(thread, attributes, start, argument);
+    if (error == EAGAIN && cli::endOnFailedStart) cli::EndForFailedStart();
+    return error;
+}

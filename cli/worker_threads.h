@@ -23,9 +23,11 @@ bool IsThreadStartFailure(const std::exception& error);
 std::string ThreadStartFailureMessage();
 
 // oneTBB's workers start further workers themselves, where nothing catches
-// the failure and the C++ runtime would abort. From this call on such a
-// failure on any thread removes the temporary output file, says so and
-// exits with status 1; any other uncaught exception aborts as before.
+// the failure and the C++ runtime would abort, and on the main thread the
+// failure can leave the pipeline waiting for ever. From this call on a
+// thread that cannot start, on any thread, removes the temporary output
+// file, says so and exits with status 1; any other uncaught exception
+// aborts as before.
 void ReportThreadStartFailuresOnAnyThread();
 
 }  // namespace cli
