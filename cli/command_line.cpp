@@ -156,9 +156,8 @@ int RunCommandLine(int argc, const char* const* argv) {
             break;
     }
     // A failure anywhere ends here: the output target's destructor has
-    // removed the temporary file on the way, so OUT is as it was. Only a
-    // thread that one of oneTBB's workers cannot start escapes every catch;
-    // it ends in the same message by way of the terminate handler.
+    // removed the temporary file on the way, so OUT is as it was. A thread
+    // that cannot start ends the run where it fails, with the same message.
     ReportThreadStartFailuresOnAnyThread();
     try {
         return Convert(invocation);

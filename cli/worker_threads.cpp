@@ -18,7 +18,6 @@
 namespace cli {
 namespace {
 
-std::terminate_handler previousHandler = nullptr;
 std::atomic<bool> endOnFailedStart = false;
 
 [[noreturn]] void EndForFailedStart() {
@@ -28,19 +27,6 @@ std::atomic<bool> endOnFailedStart = false;
     // The other threads are mid-run: nothing of theirs may run on, no
     // destructor and no exit handler.
     ::_exit(kExitFailure);
-}
-
-[[noreturn]] void EndOnThreadStartFailure() {
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const std::exception& error) {
-            if (IsThreadStartFailure(error)) EndForFailedStart();
-        } catch (...) {
-        }
-    }
-    previousHandler();
-    std::abort();
 }
 
 }  // namespace
@@ -59,18 +45,16 @@ std::string ThreadStartFailureMessage() {
     return "out of memory for the threads, or at the limit on processes (ulimit -u); try --threads 1";
 }
 
-void ReportThreadStartFailuresOnAnyThread() {
-    if (previousHandler == nullptr) previousHandler = std::set_terminate(EndOnThreadStartFailure);
-    endOnFailedStart = true;
-}
+void ReportThreadStartFailuresOnAnyThread() { endOnFailedStart = true; }
 
 }  // namespace cli
 
 // Every thread start of the program passes here (the program's own symbol
 // comes before the C library's for oneTBB too). Once a run is under way a
-// failure ends it at once: thrown on the main thread, oneTBB's exception
-// leaves in the middle of handing out a task, and the pipeline then waits
-// for that task for ever.
+// failure ends it at once, before oneTBB throws: on a worker, which starts
+// further workers, nothing would catch the exception and the C++ runtime
+// would abort; on the main thread it leaves in the middle of handing out a
+// task, and the pipeline then waits for that task for ever.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);

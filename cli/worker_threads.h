@@ -26,8 +26,7 @@ std::string ThreadStartFailureMessage();
 // the failure and the C++ runtime would abort, and on the main thread the
 // failure can leave the pipeline waiting for ever. From this call on a
 // thread that cannot start, on any thread, removes the temporary output
-// file, says so and exits with status 1; any other uncaught exception
-// aborts as before.
+// file, says so and exits with status 1 at once.
 void ReportThreadStartFailuresOnAnyThread();
 
 }  // namespace cli
