@@ -164,8 +164,7 @@ int RunCommandLine(int argc, const char* const* argv) {
     } catch (const std::bad_alloc&) {
         Report("out of memory");
     } catch (const std::exception& error) {
-        Report(IsThreadStartFailure(error) ? ThreadStartFailureMessage()
-                                           : std::string("internal error: ") + error.what());
+        Report(std::string("internal error: ") + error.what());
     } catch (...) {
         Report("internal error");
     }

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
 #include "exit_status.h"
 #include "removal_on_signals.h"
@@ -20,9 +18,14 @@ namespace {
 
 std::atomic<bool> endOnFailedStart = false;
 
+// A thread cannot start under a low limit on address space (ulimit -v) or
+// on processes (ulimit -u).
+constexpr const char* kFailedStartMessage =
+    "quillbeck: out of memory for the threads, or at the limit on processes (ulimit -u); try --threads 1\n";
+
 [[noreturn]] void EndForFailedStart() {
     RemoveRegisteredFile();
-    std::fprintf(stderr, "quillbeck: %s\n", ThreadStartFailureMessage().c_str());
+    std::fputs(kFailedStartMessage, stderr);
     std::fflush(stderr);
     // The other threads are mid-run: nothing of theirs may run on, no
     // destructor and no exit handler.
@@ -34,15 +37,6 @@ std::atomic<bool> endOnFailedStart = false;
 int ThreadsToStart(int requested) {
     const int cores = std::max(1, tbb::info::default_concurrency());
     return requested > 0 ? std::min(requested, kThreadsPerCore * cores) : cores;
-}
-
-bool IsThreadStartFailure(const std::exception& error) {
-    const std::string_view what = error.what();
-    return what.starts_with("pthread_create") && what.ends_with(std::strerror(EAGAIN));
-}
-
-std::string ThreadStartFailureMessage() {
-    return "out of memory for the threads, or at the limit on processes (ulimit -u); try --threads 1";
 }
 
 void ReportThreadStartFailuresOnAnyThread() { endOnFailedStart = true; }
