@@ -49,12 +49,14 @@ std::optional<std::string_view> Suggestion(std::string_view word) {
     return std::nullopt;
 }
 
+// An option of encode or decode exactly as it would be given after the
+// command: "-o", "--threads", "--output=OUT". Not "-oops", which would write
+// to a file "ops" there, nor "-quiet" or "--helpme", which would fail there.
 bool IsConversionOption(std::string_view arg) {
-    for (const OptionSpec& option : kOptions) {
-        if (arg.starts_with(option.longName) || (!option.shortName.empty() && arg.starts_with(option.shortName)))
-            return true;
-    }
-    return false;
+    const std::size_t equals = arg.find('=');
+    const bool hasValue = arg.starts_with("--") && equals != std::string_view::npos;
+    const OptionSpec* option = FindOption(hasValue ? arg.substr(0, equals) : arg);
+    return option != nullptr && (!hasValue || !option->valueName.empty());
 }
 
 ParsedArguments UnknownCommand(std::string_view word) {

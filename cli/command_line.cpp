@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,11 +20,20 @@
 #include "quillbeck_version.h"
 #include "stream_conversion.h"
 #include "window_arguments.h"
+#include "worker_threads.h"
 
 namespace cli {
 namespace {
 
 void Report(const std::string& message) { std::fprintf(stderr, "quillbeck: %s\n", message.c_str()); }
+
+// After a first word that is no command: the usage lines, then where to
+// read more.
+void ShowUsage() {
+    const std::string usage = Usage();
+    std::fwrite(usage.data(), 1, usage.size(), stderr);
+    std::fprintf(stderr, "Try 'quillbeck --help'.\n");
+}
 
 // Help and version go to standard output; a failed write is an error there too.
 int Print(std::string_view text) {
@@ -36,23 +46,27 @@ int Print(std::string_view text) {
 }
 
 // Every named file is checked before any output, so that a wrong name fails
-// at once rather than after the files before it. Checked, not opened: opening
-// a named pipe twice would lose its writer.
-bool CheckInputs(const std::vector<std::string>& inputs) {
+// at once rather than after the files before it: it must be there, readable
+// and no folder. Checked, not opened: opening a named pipe twice would lose
+// its writer. The files' identities are kept for -o.
+bool CheckInputs(const std::vector<std::string>& inputs, std::vector<FileIdentity>& files) {
     for (const std::string& input : inputs) {
-        if (input != "-" && ::access(input.c_str(), R_OK) != 0) {
+        struct stat status {};
+        if (input == "-") {
+            if (::fstat(STDIN_FILENO, &status) == 0) files.push_back({status.st_dev, status.st_ino});
+            continue;
+        }
+        if (::stat(input.c_str(), &status) != 0 || ::access(input.c_str(), R_OK) != 0) {
             Report(input + ": " + std::strerror(errno));
             return false;
         }
+        if (S_ISDIR(status.st_mode)) {
+            Report(input + ": " + std::strerror(EISDIR));
+            return false;
+        }
+        files.push_back({status.st_dev, status.st_ino});
     }
     return true;
-}
-
-// oneTBB throws this when it cannot start a thread: under a low limit on
-// address space (ulimit -v) there is no room left for the thread's stack.
-bool IsThreadStartFailure(const std::exception& error) {
-    const std::string_view what = error.what();
-    return what.starts_with("pthread_create") && what.ends_with(std::strerror(EAGAIN));
 }
 
 // The count and the first lines' places, then for each of those lines
@@ -73,19 +87,20 @@ void WarnAboutInvalidLiterals(const StreamOutcome& outcome) {
 }
 
 int Convert(const Invocation& invocation) {
-    if (!CheckInputs(invocation.inputs)) return kExitUsage;
+    std::vector<FileIdentity> inputFiles;
+    if (!CheckInputs(invocation.inputs, inputFiles)) return kExitUsage;
     std::string error;
-    std::optional<OutputTarget> output =
-        invocation.output ? OutputTarget::OpenFile(*invocation.output, error) : std::make_optional<OutputTarget>();
+    std::optional<OutputTarget> output = invocation.output ? OutputTarget::OpenFile(*invocation.output, inputFiles, error)
+                                                           : std::make_optional<OutputTarget>();
     if (!output) {
         Report(error);
-        return kExitFailure;
+        return kExitUsage;
     }
 
     StreamSettings settings;
     settings.direction = invocation.direction;
     settings.mode = invocation.mode;
-    settings.threads = invocation.threads;
+    settings.threads = ThreadsToStart(invocation.threads);
     const StreamOutcome outcome = ConvertStreams(invocation.inputs, output->Descriptor(), output->Name(), settings);
     if (!invocation.quiet) WarnAboutInvalidLiterals(outcome);
     if (outcome.exitStatus != kExitSuccess) {
@@ -114,11 +129,18 @@ std::string VersionText() {
 
 bool WantsCommandLine(int argc, const char* const* argv) {
     if (argc > 1 && IsCommandLineWord(argv[1])) return true;
-    return !AreWindowOptions(argc, argv) || !HasDisplay(argc, argv);
+    return !AreWindowOptions(argc, argv) || !WindowOptionWithoutValue(argc, argv).empty() ||
+           !HasDisplay(argc, argv);
 }
 
 int RunCommandLine(int argc, const char* const* argv) {
     OpenClosedStandardDescriptors();
+    if (const std::string_view option = WindowOptionWithoutValue(argc, argv);
+        !option.empty() && AreWindowOptions(argc, argv)) {
+        Report("option '" + std::string(option) + "' needs a value");
+        ShowUsage();
+        return kExitUsage;
+    }
     if (AreWindowOptions(argc, argv) && !HasDisplay(argc, argv)) {
         Report("no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)");
         std::fprintf(stderr, "The command line needs none: see 'quillbeck --help'.\n");
@@ -128,10 +150,10 @@ int RunCommandLine(int argc, const char* const* argv) {
     if (!parsed.invocation) {
         Report(parsed.error);
         if (parsed.showUsage) {
-            const std::string usage = Usage();
-            std::fwrite(usage.data(), 1, usage.size(), stderr);
+            ShowUsage();
+        } else {
+            std::fprintf(stderr, "Try 'quillbeck --help'.\n");
         }
-        std::fprintf(stderr, "Try 'quillbeck --help'.\n");
         return kExitUsage;
     }
     const Invocation& invocation = *parsed.invocation;
@@ -150,16 +172,16 @@ int RunCommandLine(int argc, const char* const* argv) {
         Report(*refusal);
         return kExitUsage;
     }
-    // A failure anywhere, on any thread, ends here: the output target's
-    // destructor has removed the temporary file on the way, so OUT is as it
-    // was.
+    // A failure anywhere ends here: the output target's destructor has
+    // removed the temporary file on the way, so OUT is as it was. A thread
+    // that cannot start ends the run where it fails, with the same message.
+    ReportThreadStartFailuresOnAnyThread();
     try {
         return Convert(invocation);
     } catch (const std::bad_alloc&) {
         Report("out of memory");
     } catch (const std::exception& error) {
-        Report(IsThreadStartFailure(error) ? std::string("out of memory for the threads; try --threads 1")
-                                           : std::string("internal error: ") + error.what());
+        Report(std::string("internal error: ") + error.what());
     } catch (...) {
         Report("internal error");
     }

@@ -14,7 +14,8 @@
     "backslash, a bad \\x or \\u escape) gives an empty line, and a warning at\n"                  \
     "the end names the first ten such lines, each with where and why, as in\n"                    \
     "  notes.txt:3:12: \\x must be followed by two hex digits\n"                                   \
-    "(the column counted in characters from 1).\n"                                                \
+    "The column counts characters (Unicode code points, not bytes or UTF-16\n"                    \
+    "units) from 1; at a bad escape it points at the backslash that starts it.\n"                 \
     "Unlike the window's box, which also breaks lines at a lone CR and at\n"                      \
     "U+2029, the command line breaks them only at LF: any other CR stays in\n"                     \
     "its line (which is then no valid string body). U+2028 stays in its line\n"                   \
@@ -23,7 +24,7 @@
 #define QUILLBECK_EXIT_STATUS                                                                    \
     "Exit status: 0 success (also with the warning), 1 invalid UTF-8, a decoded\n"                \
     "lone surrogate, a failed write or no memory left, 2 a wrong command or\n"                    \
-    "option or an unreadable FILE.\n"
+    "option, an unreadable FILE or an OUT that cannot be written.\n"
 
 namespace cli {
 namespace {
@@ -56,6 +57,8 @@ std::string EncodeHelp() {
     return "Usage: " + SubcommandUsage(true) +
            "\n"
            "Writes every line as JavaScript's escape() gives it: %u4E2D, %20 and so on.\n"
+           "With --backslash, decode gives back only the \\uXXXX groups: below U+0100\n"
+           "\\20 and the like read as octal escapes, as in JavaScript (\\20 is U+0010).\n"
            "\n" +
            OptionHelpLines(true) +
            "\n" QUILLBECK_TEXT_RULES "\n" QUILLBECK_EXIT_STATUS

@@ -22,8 +22,8 @@ struct OptionSpec {
 inline constexpr std::array<OptionSpec, 5> kOptions{{
     {OptionId::Backslash, "", "--backslash", "", true, "write \\ in place of every % (\\u4E2D, \\20)"},
     {OptionId::Output, "-o", "--output", "OUT", false,
-     "write to OUT (or the file it links to), replaced only\nwhen all went well; owner and mode are kept"},
-    {OptionId::Threads, "", "--threads", "N", false, "convert on N threads (default: one per core)"},
+     "write to OUT (or the file it links to), replaced only\nwhen all went well; owner and mode are kept;\n/dev/stderr or /dev/fd/N writes to that descriptor"},
+    {OptionId::Threads, "", "--threads", "N", false, "convert on N threads (default: one per core; at\nmost four per core are started)"},
     {OptionId::Quiet, "-q", "--quiet", "", false, "no warnings about lines that gave an empty line"},
     {OptionId::Help, "-h", "--help", "", false, "show this help"},
 }};

@@ -9,8 +9,10 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "removal_on_signals.h"
+#include "standard_descriptors.h"
 
 namespace cli {
 namespace {
@@ -64,6 +66,42 @@ bool IsStandardOutput(const struct stat& file) {
     return ::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == file.st_dev && output.st_ino == file.st_ino;
 }
 
+// The descriptor that /dev/stdin, /dev/stdout, /dev/stderr or /dev/fd/N
+// names. Opening such a name would open the file behind the descriptor
+// anew and, for a file, replace or overwrite it from its start, where the
+// shell's `2>>` or `3>` meant writing after what it holds.
+std::optional<int> NamedDescriptor(std::string_view path) {
+    if (path == "/dev/stdin") return STDIN_FILENO;
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    if (!path.starts_with("/dev/fd/")) return std::nullopt;
+    path.remove_prefix(8);
+    if (path.empty() || path.size() > 9) return std::nullopt;
+    int fd = 0;
+    for (const char c : path) {
+        if (c < '0' || c > '9') return std::nullopt;
+        fd = fd * 10 + (c - '0');
+    }
+    return fd;
+}
+
+// A descriptor the caller opened for writing: not one closed at start that
+// holds /dev/null in its place, nor one open only for reading.
+bool IsOpenForWriting(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || WasClosedAtStart(fd) || (flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return false;
+    }
+    return true;
+}
+
+bool IsAmong(const struct stat& file, const std::vector<FileIdentity>& files) {
+    for (const FileIdentity& other : files)
+        if (other.device == file.st_dev && other.inode == file.st_ino) return true;
+    return false;
+}
+
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -95,32 +133,41 @@ OutputTarget::~OutputTarget() {
     }
 }
 
-std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, std::string& error) {
+std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, const std::vector<FileIdentity>& inputs,
+                                                   std::string& error) {
     OutputTarget target;
     target.name_ = path;
+    const auto fail = [&](int code) {
+        error = path + ": " + std::strerror(code);
+        return std::nullopt;
+    };
+    if (const std::optional<int> fd = NamedDescriptor(path)) {
+        if (!IsOpenForWriting(*fd)) return fail(errno);
+        target.fd_ = *fd;
+        return target;
+    }
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    // `-o /dev/stdout`, or `-o res.txt > res.txt`: the shell has opened the
-    // file already, and replacing it would leave that output empty.
+    if (!exists && errno != ENOENT) return fail(errno);
+    // `-o res.txt > res.txt`: the shell has opened the file already, and
+    // replacing it would leave that output empty.
     if (exists && IsStandardOutput(existing)) return target;
     if (exists && !S_ISREG(existing.st_mode)) {
         target.fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (target.fd_ < 0) {
-            error = path + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
+        if (target.fd_ < 0) return fail(errno);
         target.ownsDescriptor_ = true;
         return target;
     }
+    // Whether the user may write OUT, asked of the file itself as a write
+    // would, before anything is read: the rename below would replace it
+    // whatever its mode or owner.
+    int inPlace = -1;
+    if (exists && (inPlace = ::open(path.c_str(), O_WRONLY | O_CLOEXEC)) < 0) return fail(errno);
 
     const std::optional<std::string> replaced = FollowLinks(path);
     if (!replaced) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
+        if (inPlace >= 0) ::close(inPlace);
+        return fail(errno);
     }
     target.replacedPath_ = *replaced;
     // The temporary file goes beside the replaced file, so that the rename
@@ -141,6 +188,27 @@ std::optional<OutputTarget> OutputTarget::OpenFile(const std::string& path, std:
         RemoveFileOnSignals(pattern);
     }
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (target.fd_ < 0 && inPlace >= 0 && (createError == EACCES || createError == EPERM)) {
+        // A file the user may write in a folder they may not: written in
+        // place, as `sort -o` does, which no rename can make atomic. An
+        // input read while it is overwritten would be read wrong.
+        if (IsAmong(existing, inputs)) {
+            ::close(inPlace);
+            error = path + ": cannot be written in place while it is read (" + folder + ": " +
+                    std::strerror(createError) + ")";
+            return std::nullopt;
+        }
+        if (::ftruncate(inPlace, 0) != 0) {
+            const int truncateError = errno;
+            ::close(inPlace);
+            return fail(truncateError);
+        }
+        target.fd_ = inPlace;
+        target.ownsDescriptor_ = true;
+        target.replacedPath_.clear();
+        return target;
+    }
+    if (inPlace >= 0) ::close(inPlace);
     if (target.fd_ < 0) {
         error = path + ": cannot create a file in " + folder + ": " + std::strerror(createError);
         return std::nullopt;

@@ -73,4 +73,8 @@ void RemoveFileOnSignals(const std::string& path) {
 
 void ForgetFileOnSignals() { pathForSignals[0] = '\0'; }
 
+void RemoveRegisteredFile() {
+    if (pathForSignals[0] != '\0') ::unlink(pathForSignals);
+}
+
 }  // namespace cli

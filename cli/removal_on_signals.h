@@ -23,4 +23,8 @@ void RemoveFileOnSignals(const std::string& path);
 // between finds nothing, or the name gone, rather than a file left behind.
 void ForgetFileOnSignals();
 
+// Removes the registered file at once, for an end that is no signal but
+// skips the destructors that would remove it (an _exit on another thread).
+void RemoveRegisteredFile();
+
 }  // namespace cli

@@ -7,6 +7,11 @@
 #include <initializer_list>
 
 namespace cli {
+namespace {
+
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
 
 void OpenClosedStandardDescriptors() {
     // open() takes the lowest free number, so going up fills them in order.
@@ -17,7 +22,10 @@ void OpenClosedStandardDescriptors() {
         // Not the number asked for: a lower one was closed too and could
         // not be filled; leave it, there is nothing better to do.
         if (opened >= 0 && opened != fd) ::close(opened);
+        closedAtStart[fd] = opened == fd;
     }
 }
+
+bool WasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && closedAtStart[fd]; }
 
 }  // namespace cli

@@ -11,4 +11,8 @@ namespace cli {
 // fails with a message instead of losing the results without one.
 void OpenClosedStandardDescriptors();
 
+// True for a standard descriptor that was closed at start and holds
+// /dev/null in its place since OpenClosedStandardDescriptors().
+bool WasClosedAtStart(int fd);
+
 }  // namespace cli

@@ -50,6 +50,17 @@ bool AreWindowOptions(int argc, const char* const* argv) {
     return true;
 }
 
+std::string_view WindowOptionWithoutValue(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        bool hasValue = false;
+        const std::string_view name = OptionName(argv[i], hasValue);
+        if (hasValue || !Contains(kValueOptions, name)) continue;
+        if (i + 1 == argc) return argv[i];
+        ++i;
+    }
+    return {};
+}
+
 bool HasDisplay(int argc, const char* const* argv) {
 #if defined(__unix__) && !defined(__APPLE__)
     if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;

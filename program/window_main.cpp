@@ -8,9 +8,16 @@
 #include "sky_style.h"
 #include "toolkit_translation.h"
 #include "window_entry.h"
+#include "window_start.h"
 
 extern "C" int QuillbeckWindowMain(int* argc, char** argv) {
+    if (const std::string problem = XDisplayProblem(*argc, argv); !problem.empty()) {
+        ReportWindowCannotOpen(problem);
+        return 1;
+    }
+    BeginWindowStart(*argc, argv);
     TApplication app(*argc, argv);
+    EndWindowStart();
     // Lets desktops match the window to its menu entry (Wayland uses this id).
     TApplication::setDesktopFileName(QStringLiteral("net.quillbeck.Quillbeck"));
     // Before anything shows a text of Qt's own; without a translation for

@@ -239,7 +239,17 @@ const Row kRows[] = {
     {"output_missing", {"encode", "-o"}, {}, "", "", 2, "needs a file name"},
     {"missing_file", {"encode", "a.txt", "missing.txt"}, {{"a.txt", "a\n"}}, "", "", 2,
      "quillbeck: missing.txt: No such file or directory\n"},
-    {"directory_as_file", {"encode", "."}, {}, "", "", 2, "quillbeck: .: read error: Is a directory\n"},
+    {"directory_as_file", {"encode", "."}, {}, "", "", 2, "quillbeck: .: Is a directory\n"},
+    // Every FILE is checked before anything is written.
+    {"directory_among_files", {"encode", "a.txt", ".", "a.txt"}, {{"a.txt", "a b\n"}}, "", "", 2,
+     "quillbeck: .: Is a directory\n"},
+    // The column counts code points (😀 is one) and points at the backslash
+    // that starts a bad escape.
+    {"column_at_the_backslash", {"encode"}, {}, "\xF0\x9F\x98\x80\\u12\n", "\n", 0,
+     "-:1:2: \\u must be followed by four hex digits or {hex digits}\n"},
+    // What encode --backslash gives below U+0100 reads back as an octal
+    // escape, as in JavaScript: only \uXXXX groups come back.
+    {"backslash_below_u0100_is_octal", {"decode"}, {}, "\\20\\u4E2D\n", "\x10\xE4\xB8\xAD\n", 0, ""},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -391,7 +401,7 @@ TEST_F(CommandLineTest, OutputFileMayBeTheInput) {
 
 TEST_F(CommandLineTest, OutputFileInAMissingFolderIsAnError) {
     const ProgramRun run = Run({"encode", "-o", "no/such/out.txt"}, "a\n");
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("no/such/out.txt"), std::string::npos) << run.err;
 }
 
@@ -604,7 +614,7 @@ const OutputRow kOutputRows[] = {
     {"absolute_link", [](const fs::path& f) { Link(f, "link", (f / "abs.txt").string()); },
      {"encode", "-olink"}, 0, "", [](const fs::path& f) { EXPECT_EQ(ReadFile(f / "abs.txt"), kConverted); }},
     {"link_loop_is_an_error", [](const fs::path& f) { Link(f, "x", "y"); Link(f, "y", "x"); },
-     {"encode", "-o", "x"}, 1, "quillbeck: x: Too many levels of symbolic links\n",
+     {"encode", "-o", "x"}, 2, "quillbeck: x: Too many levels of symbolic links\n",
      [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{"x", "y"})); }},
     {"dev_stdout_is_standard_output", [](const fs::path&) {}, {"encode", "-o", "/dev/stdout"}, 0, "",
      [](const fs::path&) { EXPECT_TRUE(fs::is_symlink("/dev/stdout")); }, kConverted},
@@ -629,8 +639,17 @@ const OutputRow kOutputRows[] = {
     // A name of bytes that are no UTF-8 at all: cut back to nothing.
     {"longest_name_of_stray_bytes", [](const fs::path&) {}, {"encode", "-o", std::string(255, '\x80')}, 0, "",
      [](const fs::path& f) { EXPECT_EQ(ReadFile(f / std::string(255, '\x80')), kConverted); }},
-    {"name_past_the_limit", [](const fs::path&) {}, {"encode", "-o", kLongName + "n"}, 1, "File name too long",
+    {"name_past_the_limit", [](const fs::path&) {}, {"encode", "-o", kLongName + "n"}, 2, "File name too long",
      [](const fs::path& f) { EXPECT_EQ(Names(f), (std::vector<std::string>{})); }},
+    // A hard link's other name keeps the old file: OUT is a new file, put
+    // in place in one step.
+    {"hard_link_replaced_not_written_through",
+     [](const fs::path& f) { WriteFile(f / "out.txt", "old"); fs::create_hard_link(f / "out.txt", f / "other.txt"); },
+     {"encode", "-o", "out.txt"}, 0, "",
+     [](const fs::path& f) {
+         EXPECT_EQ(ReadFile(f / "out.txt"), kConverted);
+         EXPECT_EQ(ReadFile(f / "other.txt"), "old");
+     }},
 };
 
 class OutputFileTest : public CommandLineTest, public ::testing::WithParamInterface<OutputRow> {};
@@ -818,6 +837,19 @@ const UsageRow kUsageRows[] = {
      "quillbeck: option '-o' goes after the command, as in 'quillbeck encode -o ...'"},
     {"word_after_window_option", {"-reverse", "encode"}, "quillbeck: unknown option '-reverse'"},
     {"value_joined_where_qt_takes_none", {"-platform=offscreen"}, "quillbeck: unknown option '-platform=offscreen'"},
+    // Advice to move an option only for one that is an option of encode or
+    // decode as written: after the command "-oops" would write to "ops".
+    {"joined_output_not_advised", {"-oops"}, "quillbeck: unknown option '-oops'"},
+    {"one_dash_quiet", {"-quiet"}, "quillbeck: unknown option '-quiet'"},
+    {"one_dash_help", {"-help"}, "quillbeck: unknown option '-help'; did you mean '--help'?"},
+    {"help_with_more", {"--helpme"}, "quillbeck: unknown option '--helpme'; did you mean '--help'?"},
+    {"switch_with_value", {"--quiet=yes", "encode"}, "quillbeck: unknown option '--quiet=yes'"},
+    {"value_option_joined_before_command", {"--threads=2", "encode"},
+     "quillbeck: option '--threads=2' goes after the command, as in 'quillbeck encode --threads=2 ...'"},
+    // A window option without the value it takes.
+    {"platform_without_value", {"-platform"}, "quillbeck: option '-platform' needs a value"},
+    {"last_option_without_value", {"-reverse", "--style", "fusion", "-title"},
+     "quillbeck: option '-title' needs a value"},
 };
 
 class UsageErrorTest : public ::testing::TestWithParam<UsageRow> {};
@@ -858,7 +890,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, NoDisplayForWindowTest,
                                            std::vector<std::string>{"-style=fusion", "-name", "q"}));
 
 // Qt's own window options still reach Qt: a platform named by an option or
-// by QT_QPA_PLATFORM is tried (and, not existing, makes Qt abort).
+// by QT_QPA_PLATFORM is tried, and one that does not exist is said, where
+// Qt would abort.
 struct WindowRow {
     const char* name;
     std::vector<std::string> args;
@@ -875,8 +908,12 @@ TEST_P(WindowOptionsTest, ReachTheToolkit) {
     setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     setup.set = GetParam().set;
     const ProgramRun run = RunProgram(kProgram, GetParam().args, setup);
-    EXPECT_EQ(run.signal, SIGABRT) << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("\"no-such-platform\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("quillbeck: cannot open the window: the window system 'no-such-platform' could not be started\n"),
+              std::string::npos)
+        << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -885,6 +922,60 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowRow{"platform_option_two_dashes", {"--platform", "no-such-platform", "-reverse"}, {}},
                       WindowRow{"platform_variable", {"-style", "fusion"}, {{"QT_QPA_PLATFORM", "no-such-platform"}}},
                       WindowRow{"no_arguments", {}, {{"QT_QPA_PLATFORM", "no-such-platform"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A display that is named but not there: said before Qt starts, with
+// status 1, where Qt would abort.
+struct MissingDisplayRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> set;
+    std::string reason;
+};
+
+void PrintTo(const MissingDisplayRow& row, std::ostream* os) { *os << row.name; }
+
+class MissingDisplayTest : public ::testing::TestWithParam<MissingDisplayRow> {};
+
+TEST_P(MissingDisplayTest, SaysSoWithoutAborting) {
+    if (!QUILLBECK_PROGRAM_HAS_WINDOW) GTEST_SKIP() << "the program is built without its window";
+    ProgramSetup setup;
+    setup.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"};
+    setup.set = GetParam().set;
+    const ProgramRun run = RunProgram(kProgram, GetParam().args, setup);
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    // After Qt's own messages, where Qt was started.
+    EXPECT_TRUE(run.err.ends_with("quillbeck: cannot open the window: " + GetParam().reason +
+                                  "\nThe command line needs none: see 'quillbeck --help'.\n"))
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MissingDisplayTest,
+    ::testing::Values(
+        MissingDisplayRow{"display_name_malformed", {}, {{"DISPLAY", ":nonexistent"}}, "no display at :nonexistent (cannot connect to it)"},
+        MissingDisplayRow{"no_server_at_display", {"-style", "fusion"}, {{"DISPLAY", ":9876"}},
+                          "no display at :9876 (cannot connect to it)"},
+        MissingDisplayRow{"display_option", {"-display", ":nonexistent"}, {{"DISPLAY", ":9876"}},
+                          "no display at :nonexistent (cannot connect to it)"},
+        MissingDisplayRow{"xcb_named_without_display", {"-platform", "xcb"}, {}, "no display (DISPLAY is not set)"},
+        MissingDisplayRow{"xcb_variable_without_display", {}, {{"QT_QPA_PLATFORM", "xcb"}},
+                          "no display (DISPLAY is not set)"},
+        MissingDisplayRow{"xcb_with_options_in_a_list", {}, {{"QT_QPA_PLATFORM", "xcb:foo=1;offscreen"}, {"DISPLAY", ":9876"}},
+                          "no display at :9876 (cannot connect to it)"},
+        // A Wayland session prefers Wayland: Qt is left to try it, and then
+        // X, and says why neither works.
+        MissingDisplayRow{"wayland_session_left_to_qt", {}, {{"DISPLAY", ":9876"}, {"XDG_SESSION_TYPE", "wayland"}},
+                          "no window system could be started"},
+        MissingDisplayRow{"wayland_display_left_to_qt", {"-style", "fusion"},
+                          {{"DISPLAY", ":9876"}, {"WAYLAND_DISPLAY", "wayland-9876"}},
+                          "no window system could be started"},
+        // ... unless X is named.
+        MissingDisplayRow{"xcb_named_beside_wayland", {"-platform", "xcb"},
+                          {{"DISPLAY", ":9876"}, {"WAYLAND_DISPLAY", "wayland-9876"}},
+                          "no display at :9876 (cannot connect to it)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The window is loaded from beside the program's own file: a link to the
@@ -900,8 +991,8 @@ TEST(WindowModuleTest, FoundBesideTheProgramItselfOrNamedWhenMissing) {
 
     fs::create_symlink(fs::absolute(kProgram), folder / "link");
     const ProgramRun linked = RunProgram((folder / "link").string(), {"-platform", "no-such-platform"}, setup);
-    EXPECT_EQ(linked.signal, SIGABRT) << linked.err;
-    EXPECT_NE(linked.err.find("\"no-such-platform\""), std::string::npos) << linked.err;
+    EXPECT_EQ(linked.exitStatus, 1) << linked.err;
+    EXPECT_NE(linked.err.find("'no-such-platform' could not be started"), std::string::npos) << linked.err;
 
     fs::copy_file(kProgram, folder / "quillbeck");
     const ProgramRun alone = RunProgram((folder / "quillbeck").string(), {}, setup);
