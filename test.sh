@@ -17,3 +17,11 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/sanitize.sh
+
+# The core and the command line cross-built for arm64 and tested under
+# qemu-user, on request (QUILLBECK_CROSS=1): from a fresh machine, packages,
+# a build without ccache and the tests under emulation took 12.6 minutes on
+# two cores shared with other work (4.4 minutes of CPU).
+if [ "${QUILLBECK_CROSS:-0}" = 1 ]; then
+  scripts/cross-test-arm64.sh
+fi

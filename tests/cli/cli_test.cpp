@@ -28,6 +28,13 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+#ifndef QUILLBECK_PROGRAM_EMULATED
+#define QUILLBECK_PROGRAM_EMULATED 0
+#endif
+// The program runs under qemu-user (a cross build): the emulator's own
+// memory, descriptors and signals are then part of the process.
+constexpr bool kEmulated = QUILLBECK_PROGRAM_EMULATED;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -362,6 +369,7 @@ TEST_P(EndingSignalTest, LeavesOutputAsItWas) {
     // The sanitizer keeps its own handler for a crash, and reports instead.
     if (signal == SIGSEGV) GTEST_SKIP() << "AddressSanitizer handles SIGSEGV";
 #endif
+    if (kEmulated && signal == SIGRTMAX) GTEST_SKIP() << "qemu-user cannot deliver the highest real-time signal";
     WriteFile(folder_ / "out.txt", "before");
     int input = -1;
     const pid_t child = StartWaitingForInput({"encode", "-o", "out.txt"}, "a b\n", input);
@@ -786,6 +794,7 @@ const ClosedDescriptorsRow kClosedDescriptorsRows[] = {
 class ClosedDescriptorsTest : public CommandLineTest, public ::testing::WithParamInterface<ClosedDescriptorsRow> {};
 
 TEST_P(ClosedDescriptorsTest, OutputNeverLost) {
+    if (kEmulated) GTEST_SKIP() << "under qemu-user the program file takes the lowest closed descriptor (binfmt_misc open-binary flag)";
     const ClosedDescriptorsRow& row = GetParam();
     WriteFile(folder_ / "in.txt", "a b\n");
     ProgramSetup setup;
@@ -1109,6 +1118,7 @@ INSTANTIATE_TEST_SUITE_P(
 // also to the program built without its window, which maps far less.
 TEST(AddressSpaceLimitTest, OutOfMemoryIsAMessage) {
     if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than any of these limits";
+    if (kEmulated) GTEST_SKIP() << "qemu-user itself needs more address space than these limits (its code buffer alone 128 MiB)";
     ProgramSetup setup;
     setup.stdinBytes = std::string(16 << 20, 'x') + "\n";
     bool outOfMemorySeen = false;
