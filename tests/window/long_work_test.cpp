@@ -301,7 +301,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
     TTextBox* target = targetOf(edit);
     PasteIntoBox(target, kTrickyText);
-    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Steps().UndoSteps();
 
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(form_->IsBusy());
@@ -325,7 +325,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QCOMPARE(BoxHistory::Of(*target).Steps().UndoSteps(), undoSteps);
     QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!form_->Memo1->isReadOnly());
     QVERIFY(!form_->Memo2->isReadOnly());
@@ -355,7 +355,7 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     form_->Memo2->setPlainText(RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     TTextBox* target = what == QStringLiteral("Encode") ? form_->Memo2 : form_->Memo1;
     PasteIntoBox(target, kTrickyText);
-    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Steps().UndoSteps();
 
     if (what == QStringLiteral("Encode")) {
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
@@ -381,7 +381,7 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QVERIFY(waitUntilIdle());
     QVERIFY(canceled);
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QCOMPARE(BoxHistory::Of(*target).Steps().UndoSteps(), undoSteps);
     QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!target->isReadOnly());
 }
@@ -1261,8 +1261,8 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     QVERIFY(history.ReadsLongText());
     // The Ctrl+Z redoes the typing before it reads.
     const QString text = RawBoxText(box) + (action == ReadBefore::UndoAfterTyping ? QStringLiteral("x") : QString());
-    const qsizetype undoSteps = history.Snapshots().UndoSteps();
-    const qsizetype redoSteps = history.Snapshots().RedoSteps();
+    const qsizetype undoSteps = history.Steps().UndoSteps();
+    const qsizetype redoSteps = history.Steps().RedoSteps();
     const auto act = [&] {
         switch (action) {
             case ReadBefore::DoubleClickClear: form_->Memo1DblClick(); break;
@@ -1304,8 +1304,8 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     QVERIFY(!box->isReadOnly());
     // Nothing of the step goes on afterwards.
     QVERIFY(!QTest::qWaitFor([&] { return box->isReadOnly(); }, 1000));
-    QCOMPARE(history.Snapshots().UndoSteps(), undoSteps);
-    QCOMPARE(history.Snapshots().RedoSteps(), redoSteps);
+    QCOMPARE(history.Steps().UndoSteps(), undoSteps);
+    QCOMPARE(history.Steps().RedoSteps(), redoSteps);
     // The typing is still the toolkit's step.
     QVERIFY(box->document()->isUndoAvailable());
 

@@ -1,5 +1,5 @@
 // Random key sequences against a plain model of the text. The model is a
-// string, a cursor and a list of whole-text undo steps; it is first checked
+// string, a cursor and a list of undo steps, each the whole text before it; it is first checked
 // against a plain QPlainTextEdit holding short lines, then against Memo1
 // holding lines long enough to be cut into segments, with the joins where
 // the keys reach them. After every step the box's text, cursor, selection
@@ -58,9 +58,8 @@ enum class Step {
 };
 
 // The text, cursor, clipboard and undo history that a plain editor would
-// hold after the same keys, with every change its own undo step; and a large
-// paste as the box's history does it: a whole-text step that takes the
-// editor's steps since the last such step with it.
+// hold after the same keys, with every change its own undo step. The box's
+// whole-text steps (a large paste or removal) are steps like the others.
 class TextModel {
 public:
     explicit TextModel(QString text) : text_(std::move(text)) {}
@@ -85,16 +84,14 @@ public:
         if (!HasSelection() && (position_ == 0 || text_[position_ - 1] == u'\n')) undo_.push_back(text_);
         replaceSelection(QStringLiteral("\n"));
     }
-    // `whole`: the box removes the selection as a whole-text step, as it
-    // does a large one.
-    void Backspace(bool whole = false) {
-        if (HasSelection()) return whole ? wholeTextStep({}) : replaceSelection({});
+    void Backspace() {
+        if (HasSelection()) return replaceSelection({});
         if (position_ == 0) return;
         anchor_ = position_ - CharacterBefore(position_);
         replaceSelection({});
     }
-    void Delete(bool whole = false) {
-        if (HasSelection()) return whole ? wholeTextStep({}) : replaceSelection({});
+    void Delete() {
+        if (HasSelection()) return replaceSelection({});
         if (position_ == text_.size()) return;
         anchor_ = position_ + CharacterAfter(position_);
         replaceSelection({});
@@ -127,40 +124,22 @@ public:
     void Copy() {
         if (HasSelection()) clipboard_ = Selected();
     }
-    void Cut(bool whole = false) {
+    void Cut() {
         if (!HasSelection()) return;
         clipboard_ = Selected();
-        whole ? wholeTextStep({}) : replaceSelection({});
+        replaceSelection({});
     }
     void Paste(const QString& text) {
         clipboard_ = text;
         if (!text.isEmpty()) replaceSelection(text);
     }
-    // The box's history holds the text before the paste, and the editor's
-    // own steps since the last whole-text step are gone.
+    // The box's history keeps it as a whole-text step, one step like any other.
     void LargePaste(const QString& text) {
         clipboard_ = text;
-        wholeTextStep(text);
+        replaceSelection(text);
     }
-    void Undo() {
-        if (undo_.size() > wholeSteps_) return swapFrom(undo_, redo_);
-        if (wholeSteps_ == 0) return;
-        // The editor's steps undone before the snapshot come back first, so
-        // that redo gives the text as it was with them.
-        while (redo_.size() > wholeRedoSteps_) swapFrom(redo_, undo_);
-        undo_.resize(wholeSteps_);
-        swapFrom(undo_, redo_);
-        wholeSteps_ = undo_.size();
-        wholeRedoSteps_ = redo_.size();
-    }
-    void Redo() {
-        if (redo_.size() > wholeRedoSteps_) return swapFrom(redo_, undo_);
-        if (wholeRedoSteps_ == 0) return;
-        undo_.resize(wholeSteps_);
-        swapFrom(redo_, undo_);
-        wholeSteps_ = undo_.size();
-        wholeRedoSteps_ = redo_.size();
-    }
+    void Undo() { swapFrom(undo_, redo_); }
+    void Redo() { swapFrom(redo_, undo_); }
 
     // Units of the character before or after `at`: two for a surrogate pair.
     qsizetype CharacterBefore(qsizetype at) const {
@@ -171,16 +150,10 @@ public:
     }
 
 private:
-    void wholeTextStep(const QString& text) {
-        undo_.resize(wholeSteps_);
-        replaceSelection(text);
-        wholeSteps_ = undo_.size();
-    }
     void replaceSelection(const QString& text) {
         if (!HasSelection() && text.isEmpty()) return;
         undo_.push_back(text_);
         redo_.clear();
-        wholeRedoSteps_ = 0;
         text_.replace(SelectionStart(), SelectionEnd() - SelectionStart(), text);
         position_ = anchor_ = SelectionStart() + text.size();
     }
@@ -199,9 +172,6 @@ private:
     QString clipboard_;
     std::vector<QString> undo_;
     std::vector<QString> redo_;
-    // How many of the oldest undo and redo texts are whole-text steps.
-    std::size_t wholeSteps_ = 0;
-    std::size_t wholeRedoSteps_ = 0;
 };
 
 // `units` units cycling through the digits, so that a unit out of place shows.
@@ -399,12 +369,6 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                          : box->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
     };
 
-    // Whether the box removes its selection as a whole-text step.
-    const auto largeSelection = [&] {
-        const QTextCursor cursor = box->textCursor();
-        return textBox != nullptr && cursor.selectionEnd() - cursor.selectionStart() > TTextBox::kInlinePasteUnits;
-    };
-
     QString trail;
     for (int i = 0; i < kStepsPerSeed; ++i) {
         const Step step = source.Next(model);
@@ -417,18 +381,8 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 model.Type(QStringLiteral("😀"));
                 break;
             case Step::Enter: Key(box, Qt::Key_Return); model.Enter(); break;
-            case Step::Backspace: {
-                const bool whole = largeSelection();
-                Key(box, Qt::Key_Backspace);
-                model.Backspace(whole);
-                break;
-            }
-            case Step::Delete: {
-                const bool whole = largeSelection();
-                Key(box, Qt::Key_Delete);
-                model.Delete(whole);
-                break;
-            }
+            case Step::Backspace: Key(box, Qt::Key_Backspace); model.Backspace(); break;
+            case Step::Delete: Key(box, Qt::Key_Delete); model.Delete(); break;
             case Step::Left: Key(box, Qt::Key_Left); model.Left(false); break;
             case Step::Right: Key(box, Qt::Key_Right); model.Right(false); break;
             case Step::ShiftLeft: Key(box, Qt::Key_Left, Qt::ShiftModifier); model.Left(true); break;
@@ -437,12 +391,7 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
             case Step::CtrlEnd: Key(box, Qt::Key_End, Qt::ControlModifier); model.Place(model.Text().size()); break;
             case Step::SelectAll: Key(box, Qt::Key_A, Qt::ControlModifier); model.SelectAll(); break;
             case Step::Copy: Key(box, Qt::Key_C, Qt::ControlModifier); model.Copy(); break;
-            case Step::Cut: {
-                const bool whole = largeSelection();
-                Key(box, Qt::Key_X, Qt::ControlModifier);
-                model.Cut(whole);
-                break;
-            }
+            case Step::Cut: Key(box, Qt::Key_X, Qt::ControlModifier); model.Cut(); break;
             case Step::Paste: {
                 const QString text = source.PasteText();
                 trail += QString::number(text.size()) + QStringLiteral(" units, ");
@@ -508,6 +457,10 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
     const auto canRedo = [&] {
         return textBox != nullptr ? BoxHistory::Of(*textBox).CanRedo() : box->document()->isRedoAvailable();
     };
+    // Ctrl+Z walks back through every step to the first text, and redo
+    // forward through every step to the last that redo reaches. (A key may
+    // make more than one step of the toolkit's, so the steps are not
+    // compared one by one.)
     TextModel endModel = model;
     while (endModel.CanUndo()) endModel.Undo();
     while (canUndo()) {
@@ -515,7 +468,7 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
         settle();
     }
     QCOMPARE(boxText(), endModel.Text());
-    if (!segmented) QCOMPARE(boxText(), start);
+    QCOMPARE(boxText(), start);
     while (endModel.CanRedo()) endModel.Redo();
     while (canRedo()) {
         Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
