@@ -168,16 +168,8 @@ bool BoxHistory::CanRedo() const {
 void BoxHistory::step(Kind kind) {
     if (IsRestoring() || pending_) return;
     const bool redoing = kind == Kind::Redo;
-    QTextDocument& document = *box_.document();
-    if (redoing ? document.isRedoAvailable() : document.isUndoAvailable()) {
-        const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
-        if (redoing) {
-            box_.redo();
-        } else {
-            box_.undo();
-        }
-        return;
-    }
+    // The document's own undo is not used even for its latest run: its
+    // steps go into the history first, and undo walks the history alone.
     TakeToolkitSteps();
     const HistoryStep* next = redoing ? steps_.NextRedo() : steps_.NextUndo();
     if (next == nullptr) return;
@@ -205,6 +197,8 @@ void BoxHistory::step(Kind kind) {
 void BoxHistory::TakeToolkitSteps() {
     QTextDocument& document = *box_.document();
     if (document.availableUndoSteps() + document.availableRedoSteps() == 0) return;
+    // Going over the steps lays out the paragraphs they touch again.
+    const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
     const QTextCursor cursor = box_.textCursor();
     const int anchor = cursor.anchor();
     const int position = cursor.position();

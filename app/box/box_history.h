@@ -10,10 +10,10 @@
 // pastes and small removals are edit steps holding just the units they
 // changed. The toolkit's document records them first, so that they merge as
 // a plain QPlainTextEdit merges typed runs; before any other step of the
-// history (a whole-text edit, or an undo or redo past them) they are taken
-// out of the document into edit steps, and its stacks are emptied. So the
-// document's undo never holds anything older than the latest run of small
-// edits. All steps share one budget of bytes, the oldest going first; undo
+// history (a whole-text edit, an undo or a redo) they are taken out of the
+// document into edit steps, and its stacks are emptied. So the document's
+// undo only ever records the latest run of small edits, and is never what
+// Ctrl+Z walks. All steps share one budget of bytes, the oldest going first; undo
 // then stops at the oldest kept, whose text was there.
 #pragma once
 
@@ -121,11 +121,11 @@ public:
     // caller holding one takes the steps first.
     void TakeToolkitSteps();
 
-    // Undo and redo as Ctrl+Z and Ctrl+Y do them: the latest run of small
-    // edits by the document itself, every older step from the history. An
-    // edit step goes back at once; a snapshot over several turns of the event
-    // loop, behind the busy feedback, the box read-only meanwhile; so does
-    // the reading of a long text that the snapshot replaces.
+    // Undo and redo as Ctrl+Z and Ctrl+Y do them, after taking the
+    // document's own steps into the history. An edit step goes back at once;
+    // a snapshot over several turns of the event loop, behind the busy
+    // feedback, the box read-only meanwhile; so does the reading of a long
+    // text that the snapshot replaces.
     void Undo() { step(Kind::Undo); }
     void Redo() { step(Kind::Redo); }
     bool CanUndo() const;
