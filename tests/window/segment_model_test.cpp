@@ -5,7 +5,9 @@
 // the keys reach them. After every step the box's text, cursor, selection
 // and clipboard must equal the model's, and no paragraph may pass the limit.
 // Memo1 also gets pastes large enough to be whole-text steps of its own
-// history (box_history.h), which the model follows.
+// history (box_history.h), Encode, Decode and the double-click clear, which
+// the model follows; at the end undo of everything must give the first text
+// and redo of everything the last.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -55,6 +58,9 @@ enum class Step {
     Undo,
     Redo,
     Place,  // a click between two units
+    Encode,  // the upper box into the lower one
+    Decode,  // the lower box into the upper one: a whole-text step
+    Clear,  // the double-click that empties the upper box
 };
 
 // The text, cursor, clipboard and undo history that a plain editor would
@@ -138,6 +144,17 @@ public:
         clipboard_ = text;
         replaceSelection(text);
     }
+    // The lower box gets the text escaped; the upper box is unchanged.
+    void Encode() { encoded_ = text_; }
+    // The upper box gets back the text of the last Encode, as lines each
+    // followed by a line break; the cursor goes where the box sees fit.
+    void Decode() {
+        QString lines = encoded_;
+        if (!lines.isEmpty() && !lines.endsWith(u'\n')) lines += u'\n';
+        replaceAll(lines);
+    }
+    // Empties the text, one step even when it is empty.
+    void Clear() { replaceAll(QString()); }
     void Undo() { swapFrom(undo_, redo_); }
     void Redo() { swapFrom(redo_, undo_); }
 
@@ -150,6 +167,13 @@ public:
     }
 
 private:
+    void replaceAll(const QString& text) {
+        undo_.push_back(text_);
+        redo_.clear();
+        text_ = text;
+        position_ = anchor_ = 0;
+        cursorKnown_ = false;
+    }
     void replaceSelection(const QString& text) {
         if (!HasSelection() && text.isEmpty()) return;
         undo_.push_back(text_);
@@ -170,6 +194,7 @@ private:
     qsizetype position_ = 0;
     bool cursorKnown_ = true;
     QString clipboard_;
+    QString encoded_;
     std::vector<QString> undo_;
     std::vector<QString> redo_;
 };
@@ -202,6 +227,11 @@ public:
     Step Next(const TextModel& model) {
         if (!model.CursorKnown()) return pick(3) == 0 ? Step::CtrlEnd : Step::Place;
         if (largePastes_ && pick(20) == 0) return Step::LargePaste;
+        // The window's buttons, only where the box is the window's.
+        if (largePastes_ && pick(15) == 0) {
+            static constexpr Step kWindowSteps[] = {Step::Encode, Step::Decode, Step::Clear};
+            return kWindowSteps[pick(std::size(kWindowSteps))];
+        }
         static constexpr Step kSteps[] = {
             Step::TypeAscii, Step::TypeCjk,   Step::TypeAstral, Step::Enter,     Step::Backspace,
             Step::Backspace, Step::Delete,    Step::Delete,     Step::Left,      Step::Left,
@@ -301,7 +331,8 @@ qsizetype LongestParagraph(const QTextDocument& document) {
 const char* StepName(Step step) {
     static const char* const kNames[] = {"type a", "type 中", "type 😀", "Enter", "Backspace", "Delete", "Left",
                                          "Right", "Shift+Left", "Shift+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+A",
-                                         "Ctrl+C", "Ctrl+X", "Ctrl+V", "large Ctrl+V", "Ctrl+Z", "redo", "click"};
+                                         "Ctrl+C", "Ctrl+X", "Ctrl+V", "large Ctrl+V", "Ctrl+Z", "redo", "click",
+                                         "Encode", "Decode", "double-click clear"};
     return kNames[static_cast<int>(step)];
 }
 
@@ -319,7 +350,7 @@ private slots:
 private:
     // Runs one seeded sequence on `box`, whose lines are cut into segments
     // of `segment` units (or, for the plain editor, are that short).
-    void runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented);
+    void runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented, TForm1* form = nullptr);
 };
 
 void SegmentModelTest::plainEditorAgreesWithTheModel_data() {
@@ -342,15 +373,18 @@ void SegmentModelTest::boxWithLongLinesAgreesWithTheModel_data() {
 void SegmentModelTest::boxWithLongLinesAgreesWithTheModel() {
     QFETCH(unsigned, seed);
     TForm1 form;
-    runSequence(form.Memo1, seed, kLongestParagraph, true);
+    runSequence(form.Memo1, seed, kLongestParagraph, true, &form);
 }
 
-void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented) {
+void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented,
+                                   TForm1* form) {
     StepSource source(seed, segment, segmented);
     auto* textBox = qobject_cast<TTextBox*>(box);
     // A large paste, undo or redo of the box goes on over several turns.
     const auto settle = [&] {
-        while (textBox != nullptr && textBox->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while ((textBox != nullptr && textBox->IsBusy()) || (form != nullptr && form->IsBusy())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     };
     const std::vector<QString> starts = StartTexts(segment);
     const QString start = starts[source.pick(starts.size())];
@@ -359,6 +393,12 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
     box->moveCursor(QTextCursor::Start);
     TextModel model(start);
     QGuiApplication::clipboard()->clear();
+    if (form != nullptr) {
+        // The lower box holds the start text escaped, for a Decode before any Encode.
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        settle();
+        model.Encode();
+    }
 
     const auto boxText = [&] { return segmented ? RawBoxText(box) : box->toPlainText(); };
     const auto boxCursor = [&] {
@@ -422,6 +462,21 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 }
                 settle();
                 model.Redo();
+                break;
+            case Step::Encode:
+                QTest::mouseClick(form->Button3, Qt::LeftButton);
+                settle();
+                model.Encode();
+                break;
+            case Step::Decode:
+                QTest::mouseClick(form->Button6, Qt::LeftButton);
+                settle();
+                model.Decode();
+                break;
+            case Step::Clear:
+                form->Memo1DblClick();
+                settle();
+                model.Clear();
                 break;
             case Step::Place: {
                 const qsizetype unit = source.PlaceIn(model);
