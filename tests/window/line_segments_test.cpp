@@ -19,8 +19,9 @@
 #include <QTextDocument>
 
 #include "box_text.h"
-#include "line_segments.h"
-#include "text_box.h"
+#include "box/box_history.h"
+#include "box/line_segments.h"
+#include "box/text_box.h"
 
 namespace {
 
@@ -487,7 +488,8 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine() {
     }
     QCOMPARE(RawBoxText(&box), after);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    while (box.document()->isUndoAvailable()) box.undo();
+    // Every key undone through the box's history gives the text back.
+    while (BoxHistory::Of(box).CanUndo()) QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(RawBoxText(&box), text);
 }
 

@@ -28,14 +28,14 @@ public:
     // milliseconds, within Start().
     static constexpr qsizetype kFeedbackUnits = qsizetype{1} << 18;
 
-    // An edit of `box` that replaces the selection of `range` (or inserts at
-    // its position) with `text`. `busyLabel`: the dialog's text, e.g.
-    // "正在粘贴…". The edit is a child of the box and deletes itself once it
-    // has ended.
     // Whether the edit is a step of the box's undo history (box_history.h),
     // or that history putting one of its own texts back.
     enum class Step { Recorded, Restoring };
 
+    // An edit of `box` that replaces the selection of `range` (or inserts at
+    // its position) with `text`. `busyLabel`: the dialog's text, e.g.
+    // "正在粘贴…". The edit is a child of the box and deletes itself once it
+    // has ended.
     LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel,
                 Step step = Step::Recorded);
     ~LongBoxEdit() override;

@@ -61,13 +61,13 @@ private:
     // Enter, Backspace and Delete where the toolkit would take the join of
     // two segments for a line break. Returns whether it handled the key.
     bool editAtSegmentJoin(const QKeyEvent& event);
-    // Left and Right would stop twice at a join, one place of the text: at
-    // the end of one segment and at the start of the next. Moves on once more
-    // when the key that moved from `before` crossed one.
     // Typing, Backspace, Delete and Cut where the toolkit would leave a
     // paragraph longer than a segment: into a full segment, or removing a
     // selection across a join. Returns whether it handled the key.
     bool editKeepingSegmentsShort(const QKeyEvent& event);
+    // Left and Right would stop twice at a join, one place of the text: at
+    // the end of one segment and at the start of the next. Moves on once more
+    // when the key that moved from `before` crossed one.
     void stepOverJoin(const QKeyEvent& event, const QTextCursor& before);
     // A selection from one side of a join to the other holds no unit of the
     // text: it is no selection, as an empty one is not.

@@ -17,7 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "application.h"
+#include "window/application.h"
 #include "box_capacity.h"
 #include "box_history.h"
 #include "busy_feedback.h"
@@ -267,12 +267,14 @@ void TTextBox::removeSelection(bool copyFirst) {
     if (isReadOnly()) return;
     // Read now: the text goes right after.
     if (copyFirst) QGuiApplication::clipboard()->setText(SelectedBoxText(textCursor()));
-    QTextCursor cursor = textCursor();
     // Removing a large text is a whole-text step, so that its units leave
     // the document's buffer when it is the whole text.
-    const qsizetype removed = cursor.selectionEnd() - cursor.selectionStart();
+    const qsizetype removed = textCursor().selectionEnd() - textCursor().selectionStart();
     const bool large = removed > kInlinePasteUnits;
     if (large) BeginWholeTextStep(*this, removed);
+    // Taken after the step began, which may have gone over the document's
+    // own steps.
+    QTextCursor cursor = textCursor();
     RemoveSelectedBoxText(cursor);
     if (large) EndWholeTextStep(*this, true);
     setTextCursor(cursor);

@@ -10,13 +10,33 @@
 
 #include "line_segments.h"
 
+namespace {
+
+// Whether every unit is below U+0100. In blocks without an early exit, which
+// the compiler turns into vector instructions.
+bool IsLatin1(QStringView units) {
+    constexpr qsizetype kBlock = 64;
+    const char16_t* data = units.utf16();
+    qsizetype at = 0;
+    for (; at + kBlock <= units.size(); at += kBlock) {
+        char16_t high = 0;
+        for (qsizetype i = 0; i < kBlock; ++i) high |= data[at + i];
+        if (high > 0xFF) return false;
+    }
+    char16_t high = 0;
+    for (; at < units.size(); ++at) high |= data[at];
+    return high <= 0xFF;
+}
+
+}  // namespace
+
 void TextSnapshot::reserve(qsizetype units) {
     latin1_.reserve(units);
 }
 
 void TextSnapshot::append(QStringView units) {
     if (compact_) {
-        if (QtPrivate::isLatin1(units)) {
+        if (IsLatin1(units)) {
             const qsizetype end = latin1_.size();
             latin1_.resize(end + units.size());
             QStringEncoder(QStringConverter::Latin1).appendToBuffer(latin1_.data() + end, units);
@@ -61,15 +81,7 @@ namespace {
 // The line breaks other than LF that InsertBoxText() takes, which the box
 // reads back as LF.
 bool IsBreakReadAsLineFeed(QChar unit) {
-    switch (unit.unicode()) {
-        case u'\r':
-        case QChar::ParagraphSeparator:
-        case 0xFDD0:
-        case 0xFDD1:
-            return true;
-        default:
-            return false;
-    }
+    return unit != u'\n' && IsLineBreak(unit);
 }
 
 }  // namespace
@@ -78,12 +90,10 @@ TextSnapshot TextSnapshot::OfWrittenText(QString written) {
     if (std::any_of(written.cbegin(), written.cend(), IsBreakReadAsLineFeed)) {
         // CR LF is one break.
         written.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        for (const char16_t lineBreak : {u'\r', char16_t{QChar::ParagraphSeparator}, u'\uFDD0', u'\uFDD1'}) {
-            written.replace(QChar(lineBreak), QLatin1Char('\n'));
-        }
+        std::replace_if(written.begin(), written.end(), IsBreakReadAsLineFeed, QChar(u'\n'));
     }
     TextSnapshot snapshot;
-    if (QtPrivate::isLatin1(written)) {
+    if (IsLatin1(written)) {
         snapshot.latin1_ = written.toLatin1();
     } else {
         snapshot.compact_ = false;

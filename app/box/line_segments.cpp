@@ -16,19 +16,6 @@ namespace {
 // segment as a join rather than a line break.
 constexpr int kJoinProperty = QTextFormat::UserProperty + 1;
 
-bool IsLineBreak(QChar unit) {
-    switch (unit.unicode()) {
-        case u'\n':
-        case u'\r':
-        case QChar::ParagraphSeparator:
-        case 0xFDD0:  // the document's frame markers, which it takes for breaks
-        case 0xFDD1:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The first line break in the `units` units from `from` on, or -1.
 qsizetype LineBreakWithin(QStringView text, qsizetype from, qsizetype units) {
     const qsizetype end = std::min(text.size(), from + units);
@@ -131,6 +118,19 @@ QString JoinSegments(const QTextDocument& document, int from, QString text, QCha
 
 }  // namespace
 
+bool IsLineBreak(QChar unit) {
+    switch (unit.unicode()) {
+        case u'\n':
+        case u'\r':
+        case QChar::ParagraphSeparator:
+        case 0xFDD0:  // the document's frame markers, which it takes for breaks
+        case 0xFDD1:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool ContinuesLine(const QTextBlock& block) {
     // A paragraph's character format is that of the break before it.
     return block.charFormat().boolProperty(kJoinProperty);
@@ -144,6 +144,10 @@ void InsertLineBreak(QTextCursor& cursor) {
     cursor.insertBlock(cursor.blockFormat(), WithoutJoin(cursor.charFormat()));
 }
 
+void InsertJoin(QTextCursor& cursor) {
+    cursor.insertBlock(cursor.blockFormat(), WithJoin(WithoutJoin(cursor.charFormat())));
+}
+
 QString BoxRawText(const QTextDocument& document) {
     return JoinSegments(document, 0, document.toRawText(), QChar::ParagraphSeparator);
 }
@@ -152,6 +156,29 @@ QString SelectedBoxText(const QTextCursor& selection) {
     // Raw units, paragraphs separated by U+2029.
     return JoinSegments(*selection.document(), selection.selectionStart(), selection.selectedText(),
                         QLatin1Char('\n'));
+}
+
+qsizetype UnitAtPosition(const QTextDocument& document, int position) {
+    ContinuationTest continues(document);
+    if (!continues.MayFindJoins()) return position;
+    qsizetype joins = 0;
+    for (QTextBlock block = document.begin().next(); block.isValid() && block.position() <= position;
+         block = block.next()) {
+        if (continues(block)) ++joins;
+    }
+    return position - joins;
+}
+
+int DocumentPositionOfUnit(const QTextDocument& document, qsizetype unit) {
+    ContinuationTest continues(document);
+    if (!continues.MayFindJoins()) return static_cast<int>(unit);
+    qsizetype joins = 0;
+    for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next()) {
+        // The units before this paragraph's start, its break not counted.
+        if (block.position() - 1 - joins >= unit) break;
+        if (continues(block)) ++joins;
+    }
+    return static_cast<int>(unit + joins);
 }
 
 bool HoldsLineLongerThan(QTextBlock first, const QTextBlock& last, qsizetype longest) {

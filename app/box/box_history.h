@@ -1,25 +1,31 @@
-// The undo history of a box's whole-text edits: an Encode or Decode result, a
-// large paste, a clear, a dropped file, the removal of a large selection.
+// The one undo history of a box: every edit of its text is a step of it,
+// walked back to the window's first text and forward to the last as long as
+// the budget holds (docs/window.md has the picture).
 //
-// The toolkit's own undo keeps every unit ever inserted in the document's one
-// buffer for as long as any undo step exists, and it cannot drop single old
-// steps: each Encode of a million lines kept its result for good. So such an
-// edit is no step of the toolkit's. Before it, the box keeps its text as a
-// snapshot (one byte a unit where every unit fits); an edit that replaces the
-// whole text first empties the document, which frees its buffer; afterwards
-// the toolkit's history is dropped. Typing and small pastes stay the
-// toolkit's steps until the next whole-text edit, which takes the text with
-// them into its snapshot. Snapshots are kept within a budget of bytes, the
-// oldest going first; the latest is always kept.
+// Two kinds of step. A whole-text edit (an Encode or Decode result, a large
+// paste, a clear, a dropped file, the removal of a large selection) keeps the
+// whole text from before it as a snapshot, one byte a unit where every unit
+// fits: the toolkit's own undo would keep every unit ever inserted in the
+// document's buffer for as long as any of its steps exists. Typing, small
+// pastes and small removals are edit steps holding just the units they
+// changed. The toolkit's document records them first, so that they merge as
+// a plain QPlainTextEdit merges typed runs; before any other step of the
+// history (a whole-text edit, an undo or a redo) they are taken out of the
+// document into edit steps, and its stacks are emptied. So the document's
+// undo only ever records the latest run of small edits, and is never what
+// Ctrl+Z walks. All steps share one budget of bytes, the oldest going first; undo
+// then stops at the oldest kept, whose text was there.
 #pragma once
 
 #include <deque>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QObject>
 #include <QString>
 
+#include "text_edit_step.h"
 #include "text_snapshot.h"
 #include "written_text.h"
 
@@ -27,40 +33,61 @@ class BoxTextReading;
 class BusyFeedback;
 class QPlainTextEdit;
 
-// Bytes of snapshots that a box's history may hold, undo and redo together.
+// Bytes of steps that a box's history may hold, undo and redo together.
 inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
 
-// Undo and redo snapshots within a budget of bytes.
-class SnapshotStack {
+// One step of a box's history: the whole text before a whole-text edit, or
+// the units that a small edit changed.
+using HistoryStep = std::variant<TextSnapshot, TextEditStep>;
+
+// Undo and redo steps within a budget of bytes. A snapshot step holds the
+// text on the other side of it, which undo and redo swap for the box's text;
+// an edit step holds both sides and moves between the two stacks.
+class StepStack {
 public:
-    explicit SnapshotStack(qsizetype budgetBytes = kHistoryBudgetBytes) : budget_(budgetBytes) {}
+    explicit StepStack(qsizetype budgetBytes = kHistoryBudgetBytes) : budget_(budgetBytes) {}
 
     // A whole-text edit replaced `before`: one more undo step, and no redo.
-    // Older undo steps go while the snapshots pass the budget.
+    // Older undo steps go while the steps pass the budget.
     void Record(TextSnapshot before);
+    // The document's own steps, taken out of it: newer than every undo step
+    // here, and their redo steps come before any redo step here.
+    void Append(ToolkitSteps steps);
+
+    // The step that undo (redo) would take back, or null.
+    const HistoryStep* NextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
+    const HistoryStep* NextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
     // Takes the latest undo snapshot back; `current` becomes the next redo.
     TextSnapshot Undo(TextSnapshot current);
     // Takes the latest redo snapshot back; `current` becomes the next undo.
     TextSnapshot Redo(TextSnapshot current);
+    // Moves the latest undo (redo) edit step to the other stack and returns it.
+    TextEditStep UndoEdit() { return moveEdit(undo_, redo_); }
+    TextEditStep RedoEdit() { return moveEdit(redo_, undo_); }
     // Takes the latest undo snapshot back without a redo: its edit did not
     // happen after all.
     TextSnapshot TakeLatest();
-    // A new edit makes the redo snapshots meaningless.
-    void ClearRedo() { redo_.clear(); }
+    // A new edit makes the redo steps meaningless.
+    void ClearRedo();
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     qsizetype UndoSteps() const { return static_cast<qsizetype>(undo_.size()); }
     qsizetype RedoSteps() const { return static_cast<qsizetype>(redo_.size()); }
-    qsizetype HeldBytes() const;
+    qsizetype HeldBytes() const { return held_; }
 
 private:
+    static qsizetype bytesOf(const HistoryStep& step);
+    void push(std::deque<HistoryStep>& to, HistoryStep step);
+    HistoryStep pop(std::deque<HistoryStep>& from);
     void keepWithinBudget();
     // Takes the latest snapshot of `from` back and keeps `current` in `to`.
-    TextSnapshot takeBack(std::deque<TextSnapshot>& from, std::deque<TextSnapshot>& to, TextSnapshot current);
+    TextSnapshot takeBack(std::deque<HistoryStep>& from, std::deque<HistoryStep>& to, TextSnapshot current);
+    TextEditStep moveEdit(std::deque<HistoryStep>& from, std::deque<HistoryStep>& to);
 
-    std::deque<TextSnapshot> undo_;
-    std::deque<TextSnapshot> redo_;
+    std::deque<HistoryStep> undo_;
+    std::deque<HistoryStep> redo_;
+    qsizetype held_ = 0;
     qsizetype budget_;
 };
 
@@ -89,11 +116,16 @@ public:
     // whole text: the next step takes it as the box's text, unless the box
     // changes first.
     void RememberWrittenText(QString text);
+    // Moves the document's own steps into the history, the box's cursor
+    // kept. Going over them moves every other cursor of the document: a
+    // caller holding one takes the steps first.
+    void TakeToolkitSteps();
 
-    // Undo and redo as Ctrl+Z and Ctrl+Y do them: the toolkit's own steps
-    // first, then the snapshots. A snapshot goes back over several turns of
-    // the event loop, behind the busy feedback, the box read-only meanwhile;
-    // so does the reading of a long text that the snapshot replaces.
+    // Undo and redo as Ctrl+Z and Ctrl+Y do them, after taking the
+    // document's own steps into the history. An edit step goes back at once;
+    // a snapshot over several turns of the event loop, behind the busy
+    // feedback, the box read-only meanwhile; so does the reading of a long
+    // text that the snapshot replaces.
     void Undo() { step(Kind::Undo); }
     void Redo() { step(Kind::Redo); }
     bool CanUndo() const;
@@ -105,13 +137,15 @@ public:
     // Whether a snapshot is going back into the box, or the text it replaces
     // is being read.
     bool IsRestoring() const { return restoringText_ || recoveryDue_ || reading_ != nullptr; }
-    const SnapshotStack& Snapshots() const { return snapshots_; }
+    const StepStack& Steps() const { return steps_; }
 
 private:
     explicit BoxHistory(QPlainTextEdit& box);
 
     enum class Kind { Undo, Redo, Recovery };
     TextSnapshot currentText() const;
+    // Undoes or redoes the next edit step at once.
+    void applyEdit(Kind kind);
     // Undo or redo: the toolkit's own step if there is one, else a snapshot.
     void step(Kind kind);
     // Swaps the box's text `current` for the latest undo or redo snapshot.
@@ -119,7 +153,7 @@ private:
     void endReading(bool completed);
     // Puts `text` back as the box's text. `before`: the snapshots as they
     // were, for a Cancel. `feedback`: that of the reading before, if any.
-    void restore(const QString& text, Kind kind, SnapshotStack before,
+    void restore(const QString& text, Kind kind, StepStack before,
                  std::unique_ptr<BusyFeedback> feedback = nullptr);
     void endRestore(bool done);
 
@@ -127,13 +161,15 @@ private:
     struct PendingStep {
         bool emptiedFirst = false;
         bool undone = false;
+        // The history without the step, for a Cancel.
+        StepStack before;
     };
 
     QPlainTextEdit& box_;
-    SnapshotStack snapshots_;
+    StepStack steps_;
     WrittenText written_;
     std::optional<PendingStep> pending_;
-    SnapshotStack beforeRestore_;
+    StepStack beforeRestore_;
     TextSnapshot recovered_;
     Kind restoreKind_ = Kind::Undo;
     bool recoveryDue_ = false;

@@ -30,6 +30,10 @@ class QTextDocument;
 // lay out.
 inline constexpr qsizetype kLongestParagraph = 50000;
 
+// Whether the unit breaks a line as the box takes text in: LF, CR (CR LF
+// is one break), U+2029, and U+FDD0 and U+FDD1, the document's frame markers.
+bool IsLineBreak(QChar unit);
+
 // Whether the paragraph continues the line of the paragraph before it.
 bool ContinuesLine(const QTextBlock& block);
 
@@ -39,6 +43,8 @@ bool CarriesJoinMark(const QTextCharFormat& format);
 
 // Inserts a line break at the cursor that is never a join.
 void InsertLineBreak(QTextCursor& cursor);
+// Inserts a join at the cursor: the paragraph after it continues the line.
+void InsertJoin(QTextCursor& cursor);
 
 // The document's raw text (QTextDocument::toRawText(): paragraphs separated
 // by U+2029, every other unit as the box holds it), with the segments of each
@@ -48,6 +54,13 @@ QString BoxRawText(const QTextDocument& document);
 // The text of the cursor's selection, every unit as the box holds it, with LF
 // between lines and the segments of a line joined: what a copy holds.
 QString SelectedBoxText(const QTextCursor& selection);
+
+// The unit of the box's text at document position `position`: the joins
+// before it are no units.
+qsizetype UnitAtPosition(const QTextDocument& document, int position);
+// The document position of unit `unit` of the box's text; at a join, the
+// end of the segment before it.
+int DocumentPositionOfUnit(const QTextDocument& document, qsizetype unit);
 
 // Whether a line with a paragraph from `first` to `last` is longer than
 // `longest` units, all its segments together.

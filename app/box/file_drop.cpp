@@ -94,8 +94,8 @@ void FileDropLoader::load(const QMimeData& data) {
                         .arg(LargestBoxText()));
         return;
     }
-    // One undo step, wrapped first if a line of the file is too long to
-    // scroll; the cursor then goes after the loaded text, as after a paste.
+    // One undo step; the cursor then goes after the loaded text, as after a
+    // paste.
     QTextCursor all(box_->document());
     all.select(QTextCursor::Document);
     auto* edit = new LongBoxEdit(*box_, all, std::move(contents.text), QStringLiteral("正在载入文件…"));

@@ -16,7 +16,17 @@ LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString 
     : QObject(&box), box_(box), step_(step), range_(range), text_(std::move(text)),
       replacedUnits_(range.selectionEnd() - range.selectionStart()), changedUnits_(replacedUnits_ + text_.size()),
       wholeText_(range.selectionStart() == 0 && range.selectionEnd() == box.document()->characterCount() - 1),
-      busyLabel_(std::move(busyLabel)) {}
+      busyLabel_(std::move(busyLabel)) {
+    if (step_ == Step::Restoring) return;
+    // Taking the document's own steps goes over them, which moves `range`:
+    // it is found again by its positions, the same once the steps are back.
+    const int anchor = range.anchor();
+    const int position = range.position();
+    BoxHistory::Of(box).TakeToolkitSteps();
+    range_ = QTextCursor(box.document());
+    range_.setPosition(anchor);
+    range_.setPosition(position, QTextCursor::KeepAnchor);
+}
 
 // The box's own destruction takes the edit with it: nothing of the box is
 // touched then, and the feedback goes with its destructor.

@@ -1,6 +1,5 @@
 #include "box_history.h"
 
-#include <numeric>
 #include <utility>
 
 #include <QPlainTextEdit>
@@ -22,39 +21,67 @@ constexpr double kReadingShare = 0.5;
 
 }  // namespace
 
-void SnapshotStack::Record(TextSnapshot before) {
-    undo_.push_back(std::move(before));
-    redo_.clear();
-    keepWithinBudget();
+qsizetype StepStack::bytesOf(const HistoryStep& step) {
+    return std::visit([](const auto& held) { return held.Bytes(); }, step);
 }
 
-TextSnapshot SnapshotStack::Undo(TextSnapshot current) { return takeBack(undo_, redo_, std::move(current)); }
+void StepStack::push(std::deque<HistoryStep>& to, HistoryStep step) {
+    held_ += bytesOf(step);
+    to.push_back(std::move(step));
+}
 
-TextSnapshot SnapshotStack::Redo(TextSnapshot current) { return takeBack(redo_, undo_, std::move(current)); }
-
-TextSnapshot SnapshotStack::takeBack(std::deque<TextSnapshot>& from, std::deque<TextSnapshot>& to,
-                                     TextSnapshot current) {
-    TextSnapshot taken = std::move(from.back());
+HistoryStep StepStack::pop(std::deque<HistoryStep>& from) {
+    HistoryStep step = std::move(from.back());
     from.pop_back();
-    to.push_back(std::move(current));
+    held_ -= bytesOf(step);
+    return step;
+}
+
+void StepStack::Record(TextSnapshot before) {
+    ClearRedo();
+    push(undo_, std::move(before));
+    keepWithinBudget();
+}
+
+void StepStack::Append(ToolkitSteps steps) {
+    if (!steps.undo.empty()) ClearRedo();
+    for (TextEditStep& step : steps.undo) push(undo_, std::move(step));
+    // The first to redo goes on top.
+    for (auto step = steps.redo.rbegin(); step != steps.redo.rend(); ++step) push(redo_, std::move(*step));
+    keepWithinBudget();
+}
+
+void StepStack::ClearRedo() {
+    while (!redo_.empty()) pop(redo_);
+}
+
+TextSnapshot StepStack::Undo(TextSnapshot current) { return takeBack(undo_, redo_, std::move(current)); }
+
+TextSnapshot StepStack::Redo(TextSnapshot current) { return takeBack(redo_, undo_, std::move(current)); }
+
+TextSnapshot StepStack::takeBack(std::deque<HistoryStep>& from, std::deque<HistoryStep>& to,
+                                 TextSnapshot current) {
+    TextSnapshot taken = std::get<TextSnapshot>(pop(from));
+    push(to, std::move(current));
     keepWithinBudget();
     return taken;
 }
 
-TextSnapshot SnapshotStack::TakeLatest() {
-    TextSnapshot taken = std::move(undo_.back());
-    undo_.pop_back();
-    return taken;
+TextEditStep StepStack::moveEdit(std::deque<HistoryStep>& from, std::deque<HistoryStep>& to) {
+    TextEditStep step = std::get<TextEditStep>(pop(from));
+    push(to, step);
+    return step;
 }
 
-qsizetype SnapshotStack::HeldBytes() const {
-    const auto add = [](qsizetype sum, const TextSnapshot& snapshot) { return sum + snapshot.Bytes(); };
-    return std::accumulate(redo_.cbegin(), redo_.cend(), std::accumulate(undo_.cbegin(), undo_.cend(), qsizetype{0}, add),
-                           add);
+TextSnapshot StepStack::TakeLatest() {
+    return std::get<TextSnapshot>(pop(undo_));
 }
 
-void SnapshotStack::keepWithinBudget() {
-    while (undo_.size() > 1 && HeldBytes() > budget_) undo_.pop_front();
+void StepStack::keepWithinBudget() {
+    while (undo_.size() > 1 && held_ > budget_) {
+        held_ -= bytesOf(undo_.front());
+        undo_.pop_front();
+    }
 }
 
 BoxHistory& BoxHistory::Of(QPlainTextEdit& box) {
@@ -70,7 +97,7 @@ BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box), written_
     });
     // Typing or any other edit of the user's ends what redo could bring back.
     connect(box.document(), &QTextDocument::undoCommandAdded, this, [this] {
-        if (!pending_ && !restoringText_) snapshots_.ClearRedo();
+        if (!pending_ && !restoringText_) steps_.ClearRedo();
     });
 }
 
@@ -93,10 +120,12 @@ void BoxHistory::RememberWrittenText(QString text) {
 
 void BoxHistory::BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> current) {
     QTextDocument& document = *box_.document();
+    TakeToolkitSteps();
+    StepStack before = steps_;
     // Recorded now, so that older steps beyond the budget go before the new
     // text comes in.
-    snapshots_.Record(current ? std::move(*current) : currentText());
-    pending_ = PendingStep{replacedUnits >= document.characterCount() - 1};
+    steps_.Record(current ? std::move(*current) : currentText());
+    pending_ = PendingStep{replacedUnits >= document.characterCount() - 1, false, std::move(before)};
     // Frees the document's buffer, with every unit the old text and its
     // history had put there. A partial edit keeps the toolkit's steps until
     // it has ended, so that a Cancel leaves them undoable.
@@ -114,7 +143,9 @@ void BoxHistory::EndStep() {
     pending_.reset();
     box_.document()->clearUndoRedoStacks();
     if (!step.undone) return;
-    TextSnapshot before = snapshots_.TakeLatest();
+    // Canceled: the history is as it was, redo steps included.
+    TextSnapshot before = steps_.TakeLatest();
+    steps_ = std::move(step.before);
     if (!step.emptiedFirst) return;
     // The caller gives the box back its read-only state after this; the text
     // goes back from the next turn of the event loop.
@@ -122,36 +153,29 @@ void BoxHistory::EndStep() {
     recoveryDue_ = true;
     QTimer::singleShot(0, this, [this] {
         recoveryDue_ = false;
-        restore(recovered_.Text(), Kind::Recovery, snapshots_);
+        restore(recovered_.Text(), Kind::Recovery, steps_);
     });
 }
 
 bool BoxHistory::CanUndo() const {
-    return box_.document()->isUndoAvailable() || snapshots_.CanUndo();
+    return box_.document()->isUndoAvailable() || steps_.CanUndo();
 }
 
 bool BoxHistory::CanRedo() const {
-    return box_.document()->isRedoAvailable() || snapshots_.CanRedo();
+    return box_.document()->isRedoAvailable() || steps_.CanRedo();
 }
 
 void BoxHistory::step(Kind kind) {
     if (IsRestoring() || pending_) return;
     const bool redoing = kind == Kind::Redo;
-    QTextDocument& document = *box_.document();
-    if (redoing ? document.isRedoAvailable() : document.isUndoAvailable()) {
-        const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
-        if (redoing) {
-            box_.redo();
-        } else {
-            box_.undo();
-        }
+    // The document's own undo is not used even for its latest run: its
+    // steps go into the history first, and undo walks the history alone.
+    TakeToolkitSteps();
+    const HistoryStep* next = redoing ? steps_.NextRedo() : steps_.NextUndo();
+    if (next == nullptr) return;
+    if (std::holds_alternative<TextEditStep>(*next)) {
+        applyEdit(kind);
         return;
-    }
-    if (!(redoing ? snapshots_.CanRedo() : snapshots_.CanUndo())) return;
-    // The toolkit's steps undone before go with the snapshot: redo brings
-    // the text back as it was with them.
-    if (!redoing) {
-        while (document.isRedoAvailable()) document.redo();
     }
     if (!ReadsLongText()) {
         restoreSnapshot(kind, currentText(), nullptr);
@@ -168,6 +192,36 @@ void BoxHistory::step(Kind kind) {
     });
     connect(reading_.get(), &BoxTextReading::ended, this, &BoxHistory::endReading);
     reading_->Start();
+}
+
+void BoxHistory::TakeToolkitSteps() {
+    QTextDocument& document = *box_.document();
+    if (document.availableUndoSteps() + document.availableRedoSteps() == 0) return;
+    // Going over the steps lays out the paragraphs they touch again.
+    const BusyCursor busy(document.characterCount() >= BusyCursor::kUnits);
+    const QTextCursor cursor = box_.textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    steps_.Append(::TakeToolkitSteps(document));
+    QTextCursor kept(&document);
+    kept.setPosition(anchor);
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+    box_.setTextCursor(kept);
+}
+
+void BoxHistory::applyEdit(Kind kind) {
+    const bool redoing = kind == Kind::Redo;
+    const TextEditStep step = redoing ? steps_.RedoEdit() : steps_.UndoEdit();
+    QTextDocument& document = *box_.document();
+    const BusyCursor busy(step.before.size() + step.after.size() >= BusyCursor::kUnits);
+    // The document keeps no step of its own for the history's.
+    document.setUndoRedoEnabled(false);
+    const int position = step.Apply(document, !redoing);
+    document.setUndoRedoEnabled(true);
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    box_.setTextCursor(cursor);
+    box_.ensureCursorVisible();
 }
 
 void BoxHistory::CancelReading() {
@@ -187,15 +241,15 @@ void BoxHistory::endReading(bool completed) {
 }
 
 void BoxHistory::restoreSnapshot(Kind kind, TextSnapshot current, std::unique_ptr<BusyFeedback> feedback) {
-    SnapshotStack before = snapshots_;
+    StepStack before = steps_;
     const TextSnapshot other =
-        kind == Kind::Redo ? snapshots_.Redo(std::move(current)) : snapshots_.Undo(std::move(current));
+        kind == Kind::Redo ? steps_.Redo(std::move(current)) : steps_.Undo(std::move(current));
     restore(other.Text(), kind, std::move(before), std::move(feedback));
 }
 
 // The one place that puts a snapshot back: the whole text replaced by a long
 // edit of the box, whose Cancel leaves the box as it was.
-void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before,
+void BoxHistory::restore(const QString& text, Kind kind, StepStack before,
                          std::unique_ptr<BusyFeedback> feedback) {
     beforeRestore_ = std::move(before);
     restoreKind_ = kind;
@@ -212,12 +266,12 @@ void BoxHistory::restore(const QString& text, Kind kind, SnapshotStack before,
 
 void BoxHistory::endRestore(bool done) {
     if (!done) {
-        snapshots_ = std::move(beforeRestore_);
+        steps_ = std::move(beforeRestore_);
         // A canceled recovery leaves the box empty: Ctrl+Z brings the text.
-        if (restoreKind_ == Kind::Recovery) snapshots_.Record(std::move(recovered_));
+        if (restoreKind_ == Kind::Recovery) steps_.Record(std::move(recovered_));
     }
     restoringText_ = false;
-    beforeRestore_ = SnapshotStack();
+    beforeRestore_ = StepStack();
     recovered_ = TextSnapshot();
     // The replacement itself is no step of the toolkit's.
     box_.document()->clearUndoRedoStacks();
