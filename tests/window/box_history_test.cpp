@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
-#include "box_history.h"
-#include "box_text_reading.h"
+#include "box/box_history.h"
+#include "box/box_text_reading.h"
 #include "box_text.h"
-#include "line_segments.h"
+#include "box/line_segments.h"
 
 class BoxHistoryTest : public QObject {
     Q_OBJECT

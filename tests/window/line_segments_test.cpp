@@ -19,8 +19,8 @@
 #include <QTextDocument>
 
 #include "box_text.h"
-#include "line_segments.h"
-#include "text_box.h"
+#include "box/line_segments.h"
+#include "box/text_box.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <QTextEdit>
 #include <QToolTip>
 
-#include "Unit1.h"
+#include "window/Unit1.h"
 #include "box_text.h"
-#include "line_segments.h"
-#include "literal_marks.h"
+#include "box/line_segments.h"
+#include "box/literal_marks.h"
 
 namespace {
 

@@ -40,16 +40,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Unit1.h"
-#include "application.h"
-#include "box_history.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "box/box_history.h"
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
-#include "busy_feedback.h"
-#include "long_box_edit.h"
-#include "selection_copy.h"
-#include "text_replacement.h"
+#include "box/busy_feedback.h"
+#include "box/long_box_edit.h"
+#include "box/selection_copy.h"
+#include "box/text_replacement.h"
 
 using Lines = std::vector<std::u16string>;
 

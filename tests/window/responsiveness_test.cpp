@@ -25,11 +25,11 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "Unit1.h"
-#include "application.h"
+#include "window/Unit1.h"
+#include "window/application.h"
 #include "box_lines.h"
-#include "busy_feedback.h"
-#include "line_segments.h"
+#include "box/busy_feedback.h"
+#include "box/line_segments.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Unit1.h"
-#include "box_history.h"
+#include "window/Unit1.h"
+#include "box/box_history.h"
 #include "box_text.h"
-#include "line_segments.h"
+#include "box/line_segments.h"
 
 #ifndef QUILLBECK_SEGMENT_MODEL_SEEDS
 #define QUILLBECK_SEGMENT_MODEL_SEEDS 12

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -31,15 +31,15 @@
 #include <QTextLayout>
 #include <QUrl>
 
-#include "Unit1.h"
-#include "application.h"
+#include "window/Unit1.h"
+#include "window/application.h"
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
-#include "line_segments.h"
-#include "sky_style.h"
+#include "box/line_segments.h"
+#include "window/sky_style.h"
 #include "web_links.h"
-#include "window_placement.h"
+#include "window/window_placement.h"
 
 using Lines = std::vector<std::u16string>;
 Q_DECLARE_METATYPE(Lines)

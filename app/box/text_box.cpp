@@ -17,7 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "application.h"
+#include "window/application.h"
 #include "box_capacity.h"
 #include "box_history.h"
 #include "busy_feedback.h"

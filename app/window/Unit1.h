@@ -12,9 +12,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "box_text_conversion.h"
+#include "box/box_text_conversion.h"
 #include "conversion/conversion.h"
-#include "text_box.h"
+#include "box/text_box.h"
 
 class ConversionRun;
 class QCloseEvent;

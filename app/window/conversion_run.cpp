@@ -15,14 +15,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "application.h"
-#include "box_history.h"
-#include "box_text_reading.h"
-#include "box_lines.h"
-#include "busy_feedback.h"
-#include "line_segments.h"
-#include "long_box_edit.h"
-#include "memory_release.h"
-#include "text_replacement.h"
+#include "box/box_history.h"
+#include "box/box_text_reading.h"
+#include "box/busy_feedback.h"
+#include "box/line_segments.h"
+#include "box/long_box_edit.h"
+#include "box/memory_release.h"
+#include "box/text_replacement.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "line_segments.h"
-#include "text_replacement.h"
+#include "box/line_segments.h"
+#include "box/text_replacement.h"
 
 std::vector<std::u16string> LinesOfRawText(QStringView rawText) {
     // The raw text keeps every unit, whereas toPlainText() would turn U+00A0

@@ -30,14 +30,14 @@
 #include <QTextDocument>
 
 #include "accessible_texts.h"
-#include "box_capacity.h"
+#include "box/box_capacity.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
-#include "file_drop.h"
+#include "box/file_drop.h"
 #include "link_opener.h"
-#include "long_line_view.h"
+#include "box/long_line_view.h"
 #include "quillbeck_version.h"
-#include "text_box.h"
+#include "box/text_box.h"
 #include "window_placement.h"
 
 QString SoftCode;

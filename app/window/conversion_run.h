@@ -15,8 +15,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "box_text_conversion.h"
-#include "literal_marks.h"
+#include "box/box_text_conversion.h"
+#include "box/literal_marks.h"
 
 class BoxTextReading;
 class BusyFeedback;
