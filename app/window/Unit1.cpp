@@ -129,8 +129,10 @@ TForm1::TForm1(QWidget* parent)
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setFocusPolicy(Qt::NoFocus);  // no stop of the Tab cycle
     scroller_->setWidget(page_);
-    // The window's own background shows through, as it did without it.
+    // The window's own background shows through, as it did without the
+    // scroll area, which fills its viewport and makes its widget fill too.
     scroller_->viewport()->setAutoFillBackground(false);
+    page_->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller_);

@@ -8,12 +8,11 @@ QPoint CentredTopLeft(const QRect& available, const QSize& size) {
 }
 
 QSize FittedWindowSize(const QSize& design, const QSize& room, int scrollBarExtent) {
-    bool across = design.width() > room.width();  // a horizontal scroll bar shows
-    bool down = design.height() > room.height();
-    // One scroll bar takes room from the other direction, which may then
-    // need a bar too.
-    if (down && !across) across = design.width() + scrollBarExtent > room.width();
-    if (across && !down) down = design.height() + scrollBarExtent > room.height();
-    return {std::min(design.width() + (down ? scrollBarExtent : 0), std::max(room.width(), 1)),
-            std::min(design.height() + (across ? scrollBarExtent : 0), std::max(room.height(), 1))};
+    // A vertical scroll bar shows where the content is higher than the room,
+    // and widens the window by its width; a horizontal one likewise. Where a
+    // bar shows in one direction, the window takes all the room there anyway.
+    const int barBeside = design.height() > room.height() ? scrollBarExtent : 0;
+    const int barBelow = design.width() > room.width() ? scrollBarExtent : 0;
+    return {std::min(design.width() + barBeside, std::max(room.width(), 1)),
+            std::min(design.height() + barBelow, std::max(room.height(), 1))};
 }

@@ -243,6 +243,8 @@ void LiteralMarksTest::marksFollowTheText_data() {
                                                                 << QStringList{SecondTip(3), ThirdTip(5)};
     QTest::newRow("remove a whole line between marks") << QPoint(2, 0) << QPoint(3, 0) << "\x7f" << ""
                                                        << QStringList{FirstTip(2), SecondTip(3), ThirdTip(5)};
+    QTest::newRow("remove the first line") << QPoint(0, 0) << QPoint(1, 0) << "\x7f" << ""
+                                           << QStringList{FirstTip(1), SecondTip(3), ThirdTip(5)};
     QTest::newRow("type over lines 1 to 3") << QPoint(0, 1) << QPoint(2, 1) << "z" << ""
                                             << QStringList{SecondTip(2), ThirdTip(4)};
     QTest::newRow("paste lines over a marked line's end") << QPoint(3, 7) << QPoint(4, 1) << "\x16" << "1\n2\n3"
