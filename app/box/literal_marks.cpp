@@ -115,9 +115,7 @@ LiteralMarks& LiteralMarks::Of(QPlainTextEdit& box) {
 }
 
 LiteralMarks::LiteralMarks(QPlainTextEdit& box) : QObject(&box), box_(box) {
-    // Any edit of the text, a paste or a conversion's result included, makes
-    // the marks stale.
-    connect(box.document(), &QTextDocument::contentsChanged, this, &LiteralMarks::Clear);
+    connect(box.document(), &QTextDocument::contentsChange, this, &LiteralMarks::followEdit);
     box.viewport()->installEventFilter(this);
     // F8 goes to the next fault, as "next error" does in many editors.
     auto* next = new QShortcut(QKeySequence(Qt::Key_F8), &box, this, &LiteralMarks::GoToNextMark, Qt::WidgetShortcut);
@@ -128,18 +126,6 @@ void LiteralMarks::Show(const LineFaults& faults) {
     Clear();
     if (faults.first.empty()) return;
 
-    const QString capNote = faults.count > faults.first.size()
-                                ? QStringLiteral("\n共有 %1 行没有转换，只标出了前 %2 行。")
-                                      .arg(faults.count)
-                                      .arg(faults.first.size())
-                                : QString();
-    QTextCharFormat format;
-    format.setBackground(kMarkBackground);
-    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    format.setUnderlineColor(kMarkUnderline);
-
-    QList<QTextEdit::ExtraSelection> selections;
-    selections.reserve(static_cast<qsizetype>(faults.first.size()));
     marks_.reserve(faults.first.size());
     // One walk over the blocks: the faults come in line order, and a line
     // held in segments begins at the block that does not continue another.
@@ -148,48 +134,133 @@ void LiteralMarks::Show(const LineFaults& faults) {
     for (const LineFault& fault : faults.first) {
         while (block.isValid() && line < fault.line) {
             block = block.next();
-            if (block.isValid() && !ContinuesLine(block)) ++line;
+            if (!block.isValid()) break;
+            if (ContinuesLine(block)) {
+                joins_.push_back(block.position() - 1);
+            } else {
+                ++line;
+            }
         }
         if (!block.isValid()) break;
-        const int start = PositionInLine(block, fault.offset);
-        const int end = PositionInLine(block, fault.offset + fault.length);
-        marks_.push_back({start, end, LineFaultText(fault) + capNote});
-
-        QTextCursor cursor(box_.document());
-        cursor.setPosition(start);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        selections.append({cursor, format});
+        QTextBlock last = block;
+        while (last.next().isValid() && ContinuesLine(last.next())) last = last.next();
+        marks_.push_back({PositionInLine(block, fault.offset), PositionInLine(block, fault.offset + fault.length),
+                          block.position(), last.position() + last.length() - 1, fault.column, fault.kind});
     }
-    box_.setExtraSelections(selections);
-    describe(faults);
+    unmarked_ = faults.count - marks_.size();
+    plainDescription_ = box_.accessibleDescription();
+    showSelections();
+    describe();
 }
 
 void LiteralMarks::Clear() {
     if (marks_.empty()) return;
     // A reason still showing would speak of text that has changed.
-    for (const Mark& mark : marks_) {
-        if (QToolTip::isVisible() && QToolTip::text() == mark.text) {
-            QToolTip::hideText();
-            break;
+    if (QToolTip::isVisible() && QToolTip::text() == shownTip_) QToolTip::hideText();
+    marks_.clear();
+    joins_.clear();
+    unmarked_ = 0;
+    showSelections();
+    describe();
+}
+
+void LiteralMarks::followEdit(int position, int removed, int added) {
+    if (marks_.empty()) return;
+    const int editEnd = position + removed;
+    const int shift = added - removed;
+    const QTextDocument& document = *box_.document();
+    // Whether a line begins at `at` once the edit is done.
+    const auto lineStartsAt = [&document](int at) {
+        if (at <= 0) return at == 0;
+        if (at >= document.characterCount()) return false;
+        const QTextBlock block = document.findBlock(at);
+        return block.position() == at && !ContinuesLine(block);
+    };
+    // A mark stays when the edit leaves its line whole: the edit lies after
+    // the line's last unit and keeps a break there, or before its first unit
+    // and keeps a break before it. Typing at either end of the line changes
+    // it; Enter there does not.
+    std::vector<Mark> kept;
+    kept.reserve(marks_.size());
+    bool movedAny = false;
+    for (Mark mark : marks_) {
+        if (mark.lineEnd < position || (mark.lineEnd == position && lineStartsAt(position + 1))) {
+            kept.push_back(mark);
+        } else if (mark.lineStart > editEnd || (mark.lineStart == editEnd && lineStartsAt(editEnd + shift))) {
+            for (int* at : {&mark.start, &mark.end, &mark.lineStart, &mark.lineEnd}) *at += shift;
+            kept.push_back(mark);
+            movedAny = true;
         }
     }
-    marks_.clear();
-    box_.setExtraSelections({});
-    box_.setAccessibleDescription(plainDescription_);
-    QAccessibleEvent event(&box_, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    const bool droppedAny = kept.size() != marks_.size();
+    marks_ = std::move(kept);
+
+    // The joins follow the same way; the edit's own units are looked at for
+    // new ones only when a mark comes after them.
+    std::erase_if(joins_, [&](int join) { return join >= position && join < editEnd; });
+    const auto after = std::lower_bound(joins_.begin(), joins_.end(), editEnd);
+    std::for_each(after, joins_.end(), [shift](int& join) { join += shift; });
+    if (movedAny) {
+        std::vector<int> inserted;
+        for (QTextBlock block = document.findBlock(position).next();
+             block.isValid() && block.position() - 1 < position + added; block = block.next()) {
+            if (ContinuesLine(block)) inserted.push_back(block.position() - 1);
+        }
+        joins_.insert(std::lower_bound(joins_.begin(), joins_.end(), position), inserted.begin(), inserted.end());
+    }
+
+    // A reason on show may name a line that has moved or changed.
+    if (QToolTip::isVisible() && QToolTip::text() == shownTip_) QToolTip::hideText();
+    if (droppedAny) {
+        if (marks_.empty()) unmarked_ = 0;
+        showSelections();
+    }
+    describe();
+}
+
+std::size_t LiteralMarks::lineOf(const Mark& mark) const {
+    const auto joinsBefore = std::lower_bound(joins_.begin(), joins_.end(), mark.lineStart) - joins_.begin();
+    return static_cast<std::size_t>(box_.document()->findBlock(mark.lineStart).blockNumber() - joinsBefore);
+}
+
+QString LiteralMarks::textOf(const Mark& mark) const {
+    QString text = LineFaultText({lineOf(mark), 0, 1, mark.column, mark.kind});
+    if (unmarked_ > 0) {
+        text += QStringLiteral("\n共有 %1 行没有转换，只标出了前 %2 行。").arg(marks_.size() + unmarked_).arg(marks_.size());
+    }
+    return text;
+}
+
+void LiteralMarks::showSelections() {
+    QTextCharFormat format;
+    format.setBackground(kMarkBackground);
+    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    format.setUnderlineColor(kMarkUnderline);
+
+    QList<QTextEdit::ExtraSelection> selections;
+    selections.reserve(static_cast<qsizetype>(marks_.size()));
+    for (const Mark& mark : marks_) {
+        QTextCursor cursor(box_.document());
+        cursor.setPosition(mark.start);
+        cursor.setPosition(mark.end, QTextCursor::KeepAnchor);
+        selections.append({cursor, format});
+    }
+    box_.setExtraSelections(selections);
 }
 
 // The description says what a sighted user sees in the marks: how many lines
 // were not converted, the first one, and the key that goes from one to the
-// next.
-void LiteralMarks::describe(const LineFaults& faults) {
-    if (marks_.empty()) return;
-    plainDescription_ = box_.accessibleDescription();
-    box_.setAccessibleDescription(plainDescription_ +
-                                  QStringLiteral("有 %1 行不是有效的字符串，没有转换；第一处在%2。按 F8 跳到下一处。")
-                                      .arg(faults.count)
-                                      .arg(LineFaultText(faults.first.front())));
+// next. A screen reader hears of it only when it changes.
+void LiteralMarks::describe() {
+    const QString description =
+        marks_.empty() ? plainDescription_
+                       : plainDescription_ +
+                             QStringLiteral("有 %1 行不是有效的字符串，没有转换；第一处在%2。按 F8 跳到下一处。")
+                                 .arg(marks_.size() + unmarked_)
+                                 .arg(LineFaultText({lineOf(marks_.front()), 0, 1, marks_.front().column,
+                                                     marks_.front().kind}));
+    if (description == box_.accessibleDescription()) return;
+    box_.setAccessibleDescription(description);
     QAccessibleEvent event(&box_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
@@ -199,7 +270,7 @@ QString LiteralMarks::ToolTipAt(int position) const {
                                         [](int at, const Mark& mark) { return at < mark.start; });
     if (after == marks_.begin()) return QString();
     const Mark& mark = *std::prev(after);
-    return position <= mark.end ? mark.text : QString();
+    return position <= mark.end ? textOf(mark) : QString();
 }
 
 void LiteralMarks::GoToNextMark() {
@@ -211,7 +282,8 @@ void LiteralMarks::GoToNextMark() {
     QTextCursor cursor(box_.document());
     cursor.setPosition(next->start);
     box_.setTextCursor(cursor);  // which also scrolls it into view
-    QToolTip::showText(box_.viewport()->mapToGlobal(box_.cursorRect().bottomLeft()), next->text, box_.viewport());
+    shownTip_ = textOf(*next);
+    QToolTip::showText(box_.viewport()->mapToGlobal(box_.cursorRect().bottomLeft()), shownTip_, box_.viewport());
 }
 
 bool LiteralMarks::eventFilter(QObject* watched, QEvent* event) {
@@ -226,6 +298,7 @@ bool LiteralMarks::eventFilter(QObject* watched, QEvent* event) {
     if (text.isEmpty()) {
         QToolTip::hideText();
     } else {
+        shownTip_ = text;
         QToolTip::showText(help->globalPos(), text, box_.viewport());
     }
     return true;

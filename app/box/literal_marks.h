@@ -2,7 +2,9 @@
 // that is no valid string literal body is marked where its fault is, the
 // reason shows on hover (and with F8, which moves the cursor from mark to
 // mark), and the box's accessible description names how many lines were not
-// converted and the first one. The marks go when the box's text changes.
+// converted and the first one. The marks follow the text: an edit moves the
+// marks after it and drops those of the lines it touches, so that mending one
+// line leaves the others marked.
 #pragma once
 
 #include <cstddef>
@@ -70,15 +72,32 @@ protected:
 private:
     explicit LiteralMarks(QPlainTextEdit& box);
 
+    // Document positions, kept up to date as the text changes.
     struct Mark {
-        int start;  // document positions
+        int start;      // the marked units
         int end;
-        QString text;
+        int lineStart;  // the first unit of the mark's line
+        int lineEnd;    // the break (or the document's end) after its last unit
+        std::size_t column;
+        conversion::LiteralErrorKind kind;
     };
 
-    void describe(const LineFaults& faults);
+    // The document's edit of `removed` units at `position`, replaced by
+    // `added` units.
+    void followEdit(int position, int removed, int added);
+    // The line of the mark, counted from 0, as the box's text now stands.
+    std::size_t lineOf(const Mark& mark) const;
+    QString textOf(const Mark& mark) const;
+    void showSelections();
+    void describe();
 
     QPlainTextEdit& box_;
-    std::vector<Mark> marks_;
+    std::vector<Mark> marks_;  // in document order
+    // The positions of the breaks that join segments of a line, up to the
+    // last mark's line: they are no line breaks, and lineOf() leaves them out.
+    std::vector<int> joins_;
+    // Faults of the conversion beyond the ones kept and marked.
+    std::size_t unmarked_ = 0;
     QString plainDescription_;  // the box's accessible description without the marks
+    QString shownTip_;  // the last reason this showed, to hide once it is stale
 };

@@ -1,16 +1,17 @@
 #include "selection_copy.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "selection_mime_data.h"
 
 SelectionCopy::SelectionCopy(QPlainTextEdit& box, qsizetype pieceUnits)
     : QObject(&box), box_(box), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
@@ -40,6 +41,7 @@ void SelectionCopy::Start() {
     wasReadOnly_ = box_.isReadOnly();
     box_.setReadOnly(true);
     text_.reserve(end_ - start_);
+    utf8_.reserve(end_ - start_);
     {
         // Reading a large selection takes as long as writing it.
         const BusyCursor busy(end_ - start_ >= BusyCursor::kUnits);
@@ -66,13 +68,23 @@ void SelectionCopy::readForOneTurn() {
         piece.setPosition(pieceEnd, QTextCursor::KeepAnchor);
         // The segments of a line are joined across the pieces' ends too: a
         // join is the paragraph break that ends a piece or lies inside it.
-        text_ += SelectedBoxText(piece);
+        const QString text = SelectedBoxText(piece);
+        text_ += text;
+        holdsSurrogates_ = holdsSurrogates_ || std::any_of(text.cbegin(), text.cend(), [](QChar unit) {
+            return unit.isSurrogate();
+        });
+        const qsizetype used = utf8_.size();
+        utf8_.resize(used + encoder_.requiredSpace(text.size()));
+        utf8_.truncate(encoder_.appendToBuffer(utf8_.data() + used, text) - utf8_.constData());
         next_ = pieceEnd;
     } while (next_ < end_ && turn.elapsed() < kTurnMs);
     if (next_ == end_) {
-        auto* data = new QMimeData;
-        data->setText(text_);
-        QGuiApplication::clipboard()->setMimeData(data);
+        // UTF-8 makes the text again when asked for, except where it can't
+        // hold a unit: a lone surrogate (pairs are kept with them, which is
+        // simpler to tell and costs only memory).
+        QString units = holdsSurrogates_ ? std::move(text_) : QString();
+        text_ = QString();
+        QGuiApplication::clipboard()->setMimeData(new CopiedText(std::move(utf8_), std::move(units)));
         end(true);
         return;
     }
@@ -84,6 +96,7 @@ void SelectionCopy::end(bool completed) {
     running_ = false;
     ended_ = true;
     text_ = QString();
+    utf8_ = QByteArray();
     box_.setReadOnly(wasReadOnly_);
     EndBusyFeedback(feedback_);
     emit ended(completed);

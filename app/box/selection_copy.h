@@ -2,13 +2,16 @@
 // pieces over turns of the event loop: a million lines take seconds to read,
 // and the window keeps painting meanwhile, behind the busy cursor and, past
 // half a second, a progress dialog whose Cancel leaves the clipboard as it
-// was. The clipboard is set once, at the end.
+// was. Each piece goes to UTF-8 as it is read, so that the clipboard, set
+// once at the end, serves other programs without converting the text then.
 #pragma once
 
 #include <memory>
 
 #include <QObject>
+#include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -54,6 +57,9 @@ private:
     int start_;
     qsizetype pieceUnits_;
     QString text_;
+    QStringEncoder encoder_{QStringEncoder::Utf8};  // keeps a surrogate pair cut by a piece's end
+    QByteArray utf8_;
+    bool holdsSurrogates_ = false;
     std::unique_ptr<BusyFeedback> feedback_;
     QTimer nextTurn_;
     bool wasReadOnly_ = false;

@@ -18,6 +18,12 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QStatusBar>
 #include <QStringView>
 #include <QTabWidget>
@@ -38,6 +44,9 @@ QString SoftCode;
 QString SoftTitle;
 
 namespace {
+
+// The window's size as designed, which it keeps wherever the screen has room.
+constexpr QSize kDesignSize(605, 559);
 
 const QString kSampleSentence = QStringLiteral("钓鱼岛是中国固有领土，又称作钓鱼山、钓屿、钓台或者是钓鱼台岛。");
 
@@ -112,7 +121,22 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(605, 559);
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("Form1Page"));
+    page_->setFixedSize(kDesignSize);
+    scroller_ = new QScrollArea;
+    scroller_->setObjectName(QStringLiteral("Form1Scroller"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);  // no stop of the Tab cycle
+    scroller_->setWidget(page_);
+    // The window's own background shows through, as it did without the
+    // scroll area, which fills its viewport and makes its widget fill too.
+    scroller_->viewport()->setAutoFillBackground(false);
+    page_->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller_);
+    setFixedSize(kDesignSize);
     // Under a style sheet the pages of PageControl1 don't inherit the window's
     // font but take the application's, so both are set.
     QApplication::setFont(WindowFont());
@@ -140,7 +164,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::createControls() {
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new QTabWidget(page_);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setGeometry(0, 0, 605, 503);
     createConversionPage();
@@ -198,16 +222,16 @@ void TForm1::createAboutPage() {
 void TForm1::createBottomRow() {
     // The version lives in this hidden edit; the caption and the web links
     // read it from here.
-    Edit_SoftVer = new QLineEdit(QString::fromLatin1(quillbeck::kVersion), this);
+    Edit_SoftVer = new QLineEdit(QString::fromLatin1(quillbeck::kVersion), page_);
     Edit_SoftVer->setObjectName(QStringLiteral("Edit_SoftVer"));
     Edit_SoftVer->setGeometry(90, 509, 121, 21);
     Edit_SoftVer->setHidden(true);
 
-    Button4 = CreateButton(this, "Button4", QStringLiteral("Lumiqa"), QRect(301, 509, 75, 25));
-    Button2 = CreateButton(this, "Button2", QStringLiteral("软件更新"), QRect(389, 509, 75, 25));
-    Button1 = CreateButton(this, "Button1", QStringLiteral("退出"), QRect(479, 509, 75, 25));
+    Button4 = CreateButton(page_, "Button4", QStringLiteral("Lumiqa"), QRect(301, 509, 75, 25));
+    Button2 = CreateButton(page_, "Button2", QStringLiteral("软件更新"), QRect(389, 509, 75, 25));
+    Button1 = CreateButton(page_, "Button1", QStringLiteral("退出"), QRect(479, 509, 75, 25));
 
-    StatusBar1 = new QStatusBar(this);
+    StatusBar1 = new QStatusBar(page_);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setGeometry(0, 540, 605, 19);
     StatusBar1->setSizeGripEnabled(false);  // the window has a fixed size
@@ -247,7 +271,36 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::centreOnScreen() {
+    fitToScreen();
     move(CentredTopLeft(screen()->availableGeometry(), frameGeometry().size()));
+}
+
+bool TForm1::fitToScreen() {
+    fittedFrame_ = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QSize room = screen()->availableGeometry().size().shrunkBy(fittedFrame_);
+    const QSize fitted =
+        FittedWindowSize(kDesignSize, room, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_));
+    if (fitted == size()) return false;
+    setFixedSize(fitted);
+    return true;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The platform may know the window's frame by now.
+    if (fitToScreen()) move(CentredTopLeft(screen()->availableGeometry(), frameGeometry().size()));
+    if (screenWatched_ || windowHandle() == nullptr) return;
+    screenWatched_ = true;
+    // Moved to another screen, the window takes the size that fits there.
+    connect(windowHandle(), &QWindow::screenChanged, this, &TForm1::fitToScreen);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Once the window manager has framed the window, the frame takes room
+    // too: a window that no longer fits shrinks and opens in the middle.
+    if (isVisible() && windowHandle() != nullptr && windowHandle()->frameMargins() != fittedFrame_ && fitToScreen())
+        move(CentredTopLeft(screen()->availableGeometry(), frameGeometry().size()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +25,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QShowEvent;
+class QMoveEvent;
 class QStatusBar;
 class QTabWidget;
 
@@ -94,6 +98,8 @@ protected:
     // Closing while an Encode, a Decode or a long edit or copy runs cancels
     // it, as its Cancel does, and closes at once.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     // The lookup site's button, which only the window itself uses.
@@ -110,11 +116,24 @@ private:
     void connectHandlers();
     void keepTabOnSelectedRadioButton();
     void centreOnScreen();
+    // Gives the window its designed size where the screen has room for it,
+    // and otherwise what room there is, the content scrolling inside.
+    // Returns whether the size changed.
+    bool fitToScreen();
     // `longestGrowth` bounds the result's length as a multiple of the
     // source's; a result that might not fit in `target` is refused up front.
     void startConversion(TTextBox& source, TTextBox& target, LineConversion convert,
                          const QString& busyLabel, qsizetype longestGrowth, const QString& resultName);
     void endConversion();
+
+    // The window's content at its designed size, inside a scroll area that
+    // shows scroll bars only on a screen too small for it.
+    QScrollArea* scroller_;
+    QWidget* page_;
+    // The frame around the window when it was last fitted: the window
+    // manager adds it after the window first shows.
+    QMargins fittedFrame_;
+    bool screenWatched_ = false;
 
     EncodeFunction encodeLines_ = static_cast<EncodeSignature*>(conversion::EncodeLines);
     DecodeFunction decodeLines_ = static_cast<DecodeSignature*>(conversion::DecodeLines);

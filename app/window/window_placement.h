@@ -1,4 +1,4 @@
-// Where the window opens on its screen.
+// Where the window opens on its screen, and how large it is there.
 #pragma once
 
 #include <QPoint>
@@ -10,3 +10,11 @@
 // and left edges inside it, so that the title bar stays reachable; only the
 // bottom or right part falls off the screen.
 QPoint CentredTopLeft(const QRect& available, const QSize& size);
+
+// The size of a window whose content is laid out for `design`, on a screen
+// that leaves `room` for it (its frame taken off): `design` where that fits.
+// Otherwise the window takes what room there is and its content scrolls;
+// each scroll bar that shows widens (or heightens) the window by
+// `scrollBarExtent` where the room allows, so that it hides no more of the
+// content than it must.
+QSize FittedWindowSize(const QSize& design, const QSize& room, int scrollBarExtent);

@@ -21,6 +21,7 @@
 #include "box_text.h"
 #include "box/box_history.h"
 #include "box/line_segments.h"
+#include "box/selection_mime_data.h"
 #include "box/text_box.h"
 
 namespace {
@@ -392,6 +393,8 @@ void LineSegmentsTest::selectionDataIsReadWhenAskedFor() {
             break;
     }
     QCOMPARE(read, givesText ? text.sliced(from, to - from) : QString());
+    // What another program asks for: the same text as UTF-8.
+    if (then != Then::CutKeyThenRead) QCOMPARE(data->data(QStringLiteral("text/plain")), ToUtf8(read));
 }
 
 // Key sequences that once left a long line other than a short line would be:

@@ -50,6 +50,7 @@
 #include "box/busy_feedback.h"
 #include "box/long_box_edit.h"
 #include "box/selection_copy.h"
+#include "box/selection_mime_data.h"
 #include "box/text_replacement.h"
 
 using Lines = std::vector<std::u16string>;
@@ -888,6 +889,9 @@ void LongWorkTest::copyInPiecesMatchesTheWholeCopy() {
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.front().front().toBool(), true);
     QCOMPARE(QGuiApplication::clipboard()->text(), SelectedBoxText(selection));
+    // Other programs get it as UTF-8, made piece by piece.
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+             ToUtf8(SelectedBoxText(selection)));
     QVERIFY(!box->isReadOnly());
     QVERIFY(!box->IsBusy());
     // Nothing of the copy stays with the box.
