@@ -242,7 +242,7 @@ const std::vector<std::u16string>& RunEnds() {
 }
 
 // Runs of "%uXXXX" groups and of the three-byte characters they stand for,
-// which both directions take in loops of their own, and in windows (32 or 64
+// which both directions take in loops of their own, and in windows (64
 // bytes decoding, 21 encoding) where the processor can: of every length up to
 // a few 16-byte blocks, starting at every offset of a block, so that the
 // end of a window cuts groups and characters of every kind at every
@@ -270,8 +270,8 @@ TEST_P(Utf8DifferentialTest, RunsEndingAnywhere) { ExpectSameAsUtf16(RunsEndingA
 // The same ends after a group and plain bytes of every number up to more
 // than a 64-byte window: a window starts at the group, so each end (a group
 // of each kind, a quote, a CR, a byte from 0x80 up, ...) falls at every
-// place of a 32- and a 64-byte window, and at every place of a 16-byte
-// lane, cut by the window's end where it is a group.
+// place of a window and of a 16-byte block, cut by the window's end where
+// it is a group.
 TEST_P(Utf8DifferentialTest, EndsAtEveryPlaceOfAWindow) {
     std::vector<std::u16string> lines;
     for (std::size_t plain = 0; plain <= 70; ++plain) {
