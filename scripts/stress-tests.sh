@@ -5,7 +5,8 @@
 # holds a wall-clock limit shows here.
 #
 # Usage: scripts/stress-tests.sh [BUILD_DIR]   (default: build-stress)
-# QUILLBECK_STRESS_RUNS sets the number of runs (3).
+# QUILLBECK_STRESS_RUNS sets the number of runs (3), QUILLBECK_STRESS_LINES
+# the random lines of the comparisons with V8 (20000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +14,16 @@ build="${1:-build-stress}"
 runs="${QUILLBECK_STRESS_RUNS:-3}"
 
 scripts/install-deps.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+# Every test runs; the comparisons with V8 on 20,000 random lines (as in the
+# sanitizer build) instead of 100,000: a race shows in how a test runs, not in
+# how many lines it compares, and three loaded runs stay within the hour.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DQUILLBECK_DIFFERENTIAL_LINES="${QUILLBECK_STRESS_LINES:-20000}"
 cmake --build "$build" -j "$(nproc)"
+
+# The load is ours on purpose: the tests labelled timing still run alone and
+# check their results, but not their time limits.
+export QUILLBECK_TIMING_LIMITS=0
 
 # The busy processes are ours to stop, whatever ends the script.
 busy=()
