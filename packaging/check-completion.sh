@@ -50,9 +50,10 @@ done
 
 folder="$(mktemp -d)"
 trap 'rm -rf "$folder"' EXIT
-touch "$folder/notes.txt"
+touch "$folder/notes.txt" "$folder/-dashed.txt"
 cd "$folder"
 expect "a file after -o" "notes.txt" "$(offered quillbeck encode -o no)"
+expect "a file after -o, also one that starts with a dash" "-dashed.txt" "$(offered quillbeck encode -o -)"
 expect "a file after --output" "notes.txt" "$(offered quillbeck decode --output no)"
 expect "a file for FILE" "notes.txt" "$(offered quillbeck encode --quiet no)"
 expect "nothing after --threads" "" "$(offered quillbeck encode --threads '')"
