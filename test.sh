@@ -4,10 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev node:nodejs \
-  desktop-file-utils appstream dpkg-dev file librsvg2-bin \
-  qt6-base-dev libqt6svg6 fonts-arphic-uming qt6-translations-l10n \
-  libtbb-dev man-db
+scripts/install-deps.sh test
 
 build=build
 # The benchmarks are built (not run) so that they keep compiling.

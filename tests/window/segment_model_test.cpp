@@ -489,6 +489,10 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 break;
             }
         }
+        // Any step may go on over several turns (a copy or removal of a large
+        // selection works in pieces of a few milliseconds, so more of them on
+        // a busy machine): it ends before the box is compared.
+        settle();
         // Every change is an undo step of its own, as after a save: the
         // toolkit would otherwise merge typing into one.
         box->document()->setModified(false);
