@@ -45,11 +45,12 @@ check "depends on a CJK font" has_entry "fonts-arphic-uming | fonts-noto-cjk"
 check "recommends the Qt translations" test "$(field Recommends)" = qt6-translations-l10n
 
 # The program, the package and the metainfo file name one version. The
-# packaged program answers --version without a display.
+# packaged program answers --version without a display; its first line is
+# the name and version (the next names the conversion kernel).
 root="$out/root"
 dpkg-deb -x "$deb" "$root"
 program_version="$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform \
-  "$root/usr/bin/quillbeck" --version 2>&1 || true)"
+  "$root/usr/bin/quillbeck" --version 2>&1 | head -n 1 || true)"
 metainfo_version="$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
   "$root/usr/share/metainfo/net.quillbeck.Quillbeck.metainfo.xml")"
 echo "--version: $program_version; metainfo release: $metainfo_version"
