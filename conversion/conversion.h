@@ -19,9 +19,6 @@ enum class EscapeMode { Percent, Backslash };
 // conversions and their kernels.
 enum class Operation { EncodePercent, EncodeBackslash, Decode };
 
-constexpr Operation EncodeOperation(EscapeMode mode) {
-    return mode == EscapeMode::Backslash ? Operation::EncodeBackslash : Operation::EncodePercent;
-}
 // The groups an encoding operation writes; Percent for Decode, which writes none.
 constexpr EscapeMode EscapeModeOf(Operation operation) {
     return operation == Operation::EncodeBackslash ? EscapeMode::Backslash : EscapeMode::Percent;
