@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages.sh cmake make g++ qt6-base-dev libtbb-dev qt6-qpa-plugins libqt6svg6 fonts-arphic-uming \
-  qt6-translations-l10n
+scripts/install-deps.sh run
 
 build=build-run
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLBECK_BUILD_TESTS=OFF

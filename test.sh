@@ -4,10 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev libbenchmark-dev node:nodejs \
-  desktop-file-utils appstream dpkg-dev file librsvg2-bin \
-  qt6-base-dev libqt6svg6 fonts-arphic-uming qt6-translations-l10n \
-  libtbb-dev man-db
+scripts/install-deps.sh test
 
 build=build
 # The benchmarks are built (not run) so that they keep compiling.
@@ -17,3 +14,11 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/sanitize.sh
+
+# The core and the command line cross-built for arm64 and tested under
+# qemu-user, on request (QUILLBECK_CROSS=1): from a fresh machine, packages,
+# a build without ccache and the tests under emulation took 12.6 minutes on
+# two cores shared with other work (4.4 minutes of CPU).
+if [ "${QUILLBECK_CROSS:-0}" = 1 ]; then
+  scripts/cross-test-arm64.sh
+fi

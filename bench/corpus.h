@@ -14,7 +14,7 @@ namespace bench {
 inline constexpr std::size_t kCorpusLines = 20000;
 inline constexpr std::size_t kLongLineBytes = 1 << 20;
 inline constexpr std::size_t kEmptyLines = 1000000;
-// Lines of the file that the command line's benchmark streams (about 140 MB).
+// Lines of the file that the command line's benchmark streams (about 119 MB).
 inline constexpr std::size_t kFileCorpusLines = 2000000;
 
 // Lines of mixed Chinese and ASCII text, like the window's sample sentence:

@@ -45,8 +45,8 @@
 #include <QTextDocument>
 #include <QtGlobal>
 
-#include "Unit1.h"
-#include "application.h"
+#include "window/Unit1.h"
+#include "window/application.h"
 #include "box_lines.h"
 #include "conversion/conversion.h"
 #include "corpus.h"

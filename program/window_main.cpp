@@ -3,10 +3,10 @@
 // loading Qt and the libraries under it, which took most of its start-up.
 #include <QLocale>
 
-#include "Unit1.h"
-#include "application.h"
-#include "sky_style.h"
-#include "toolkit_translation.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "window/sky_style.h"
+#include "window/toolkit_translation.h"
 #include "window_entry.h"
 #include "window_start.h"
 

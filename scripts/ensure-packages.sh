@@ -21,5 +21,6 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update
-"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# No question is asked, and none can wait for an answer (no standard input).
+"${as_root[@]}" apt-get update </dev/null
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null

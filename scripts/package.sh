@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/ensure-packages.sh cmake make g++ qt6-base-dev libtbb-dev dpkg-dev file
+scripts/install-deps.sh package
 
 build="${1:-build-package}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLBECK_BUILD_TESTS=OFF

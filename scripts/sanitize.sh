@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/ensure-packages.sh cmake make g++ googletest libgtest-dev node:nodejs qt6-base-dev libtbb-dev
+scripts/install-deps.sh sanitize
 
 build=${QUILLBECK_ASAN_BUILD_DIR:-build-asan}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

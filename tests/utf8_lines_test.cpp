@@ -224,18 +224,12 @@ TEST_P(Utf8DifferentialTest, SeededRandomLines) {
         ExpectSameAsUtf16(WithEncodings(differential::RandomChunk(chunk, QUILLBECK_DIFFERENTIAL_LINES)), Param());
 }
 
-// Runs of "%uXXXX" groups and of the three-byte characters they stand for,
-// which both directions take in loops of their own, and in windows (64
-// bytes decoding, 21 encoding) where the processor can: of every length up to
-// a few 16-byte blocks, starting at every offset of a block, so that the
-// end of a window cuts groups and characters of every kind at every
-// place, each ended by something else (a unit of fewer or more bytes, on
-// both sides of U+0100 too, a surrogate group, paired or not, a group cut
-// short or with a non-hex digit next to a range of hex digits, a lowercase
-// one, a quote, an escape, a CR), some with more groups after them. The
-// last line ends in a group cut short by the end of the text.
-std::vector<std::u16string> RunsEndingAnywhere() {
-    const std::u16string kEnds[] = {
+// What ends a run of groups or characters below: a unit of fewer or more
+// bytes, on both sides of U+0100 too, a surrogate group, paired or not, a
+// group cut short or with a non-hex digit next to a range of hex digits, a
+// lowercase one, a quote, an escape, a CR, some with more groups after them.
+const std::vector<std::u16string>& RunEnds() {
+    static const std::vector<std::u16string> kEnds = {
         u"",        u"%u07FF", u"%u0800", u"%uD7FF", u"%uD800%uDC00", u"%uDBFF", u"%uDC00",  u"%uE000",
         u"%uFFFF",  u"%u4e2d", u"%u4E2G", u"%u4E2",  u"%u",           u"%41",    u"%",       u"%u%u4E2D",
         u"\u4E2D",  u"\u07FF", u"\u0800", u"\uFFFF", u"\xD83D\xDE00", u"a",      u"\"",      u"\\u4E2D",
@@ -244,6 +238,18 @@ std::vector<std::u16string> RunsEndingAnywhere() {
         u"%u:E2D%uG4E2D%u4g2D%ug4E2", u"%4g%/1%G0%u4E2D", u"%u4E\u4E2D%u4E2D", u"%uD83D%uDE00%u4E2D",
         u"%uDFFF%u4E2D", u"\u00FF\u0100\u07FF\u00E9\u4E2D",
     };
+    return kEnds;
+}
+
+// Runs of "%uXXXX" groups and of the three-byte characters they stand for,
+// which both directions take in loops of their own, and in windows (64
+// bytes decoding, 21 encoding) where the processor can: of every length up to
+// a few 16-byte blocks, starting at every offset of a block, so that the
+// end of a window cuts groups and characters of every kind at every
+// place, each ended by something else (RunEnds). The
+// last line ends in a group cut short by the end of the text.
+std::vector<std::u16string> RunsEndingAnywhere() {
+    const std::vector<std::u16string>& kEnds = RunEnds();
     std::vector<std::u16string> lines;
     for (std::size_t offset = 0; offset <= 16; ++offset) {
         for (std::size_t run = 0; run <= 9; ++run) {
@@ -260,6 +266,23 @@ std::vector<std::u16string> RunsEndingAnywhere() {
 }
 
 TEST_P(Utf8DifferentialTest, RunsEndingAnywhere) { ExpectSameAsUtf16(RunsEndingAnywhere(), Param()); }
+
+// The same ends after a group and plain bytes of every number up to more
+// than a 64-byte window: a window starts at the group, so each end (a group
+// of each kind, a quote, a CR, a byte from 0x80 up, ...) falls at every
+// place of a window and of a 16-byte block, cut by the window's end where
+// it is a group.
+TEST_P(Utf8DifferentialTest, EndsAtEveryPlaceOfAWindow) {
+    std::vector<std::u16string> lines;
+    for (std::size_t plain = 0; plain <= 70; ++plain) {
+        for (const std::u16string& end : RunEnds()) {
+            const std::u16string before = u"%41" + std::u16string(plain, u'x');
+            lines.push_back(before + end);
+            lines.push_back(before + end + u"%u4E2D%41");
+        }
+    }
+    ExpectSameAsUtf16(lines, Param());
+}
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Utf8DifferentialTest,
                          ::testing::Combine(kernel_under_test::AllKernels(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +29,13 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+#ifndef QUILLBECK_PROGRAM_EMULATED
+#define QUILLBECK_PROGRAM_EMULATED 0
+#endif
+// The program runs under qemu-user (a cross build): the emulator's own
+// memory, descriptors and signals are then part of the process.
+constexpr bool kEmulated = QUILLBECK_PROGRAM_EMULATED;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,6 +46,13 @@ using test_cli::RunProgram;
 using test_cli::WriteFile;
 
 const std::string kProgram = QUILLBECK_PROGRAM;
+
+// Whether the child has ended; it stays to be reaped by waitpid (WNOWAIT).
+bool HasEnded(pid_t child) {
+    siginfo_t ended{};
+    return ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == child;
+}
 
 // A fresh folder for the files of one test, removed after it.
 class CommandLineTest : public ::testing::Test {
@@ -55,9 +70,14 @@ protected:
         return RunProgram(kProgram, args, setup);
     }
     // Starts the program in the folder with its standard input a pipe that
-    // stays open, writes `firstInput` and waits until the temporary file is
-    // there (two names in the folder that held one), so the run is under way.
+    // stays open, writes `firstInput` and waits until a name the folder did
+    // not hold before appears (the temporary file), so the run is under way.
+    // The folder is listed before the program starts: listed after, it may
+    // already hold the temporary file. The wait has no time limit of its own
+    // (ctest's timeout ends a run that hangs); a program that ends instead
+    // fails the test at once.
     pid_t StartWaitingForInput(const std::vector<std::string>& args, const std::string& firstInput, int& inputFd) {
+        const std::vector<std::string> before = FilesInFolder();
         int input[2];
         EXPECT_EQ(::pipe(input), 0);
         const pid_t child = ::fork();
@@ -73,10 +93,15 @@ protected:
         }
         ::close(input[0]);
         inputFd = input[1];
-        const std::size_t before = FilesInFolder().size();
         EXPECT_EQ(::write(inputFd, firstInput.data(), firstInput.size()), static_cast<ssize_t>(firstInput.size()));
-        for (int tries = 0; tries < 1000 && FilesInFolder().size() == before; ++tries) ::usleep(10000);
-        EXPECT_EQ(FilesInFolder().size(), before + 1);
+        while (FilesInFolder().size() == before.size()) {
+            if (HasEnded(child)) {
+                ADD_FAILURE() << "the program ended before it created its temporary file";
+                return child;
+            }
+            ::usleep(5000);
+        }
+        EXPECT_EQ(FilesInFolder().size(), before.size() + 1);
         return child;
     }
     std::vector<std::string> FilesInFolder() const {
@@ -362,6 +387,7 @@ TEST_P(EndingSignalTest, LeavesOutputAsItWas) {
     // The sanitizer keeps its own handler for a crash, and reports instead.
     if (signal == SIGSEGV) GTEST_SKIP() << "AddressSanitizer handles SIGSEGV";
 #endif
+    if (kEmulated && signal == SIGRTMAX) GTEST_SKIP() << "qemu-user cannot deliver the highest real-time signal";
     WriteFile(folder_ / "out.txt", "before");
     int input = -1;
     const pid_t child = StartWaitingForInput({"encode", "-o", "out.txt"}, "a b\n", input);
@@ -786,6 +812,7 @@ const ClosedDescriptorsRow kClosedDescriptorsRows[] = {
 class ClosedDescriptorsTest : public CommandLineTest, public ::testing::WithParamInterface<ClosedDescriptorsRow> {};
 
 TEST_P(ClosedDescriptorsTest, OutputNeverLost) {
+    if (kEmulated) GTEST_SKIP() << "under qemu-user the program file takes the lowest closed descriptor (binfmt_misc open-binary flag)";
     const ClosedDescriptorsRow& row = GetParam();
     WriteFile(folder_ / "in.txt", "a b\n");
     ProgramSetup setup;
@@ -1016,8 +1043,10 @@ TEST_P(PrintWriteErrorTest, FullDiskIsAnError) {
 INSTANTIATE_TEST_SUITE_P(Rows, PrintWriteErrorTest,
                          ::testing::Values("--help", "-h", "--version", "'encode' --help", "'decode' -h"));
 
-// A pipe that delivers its input in pieces with pauses between: each read
-// gives what has arrived, cut anywhere, in a UTF-8 sequence or a CR LF.
+// A pipe that delivers its input in pieces: each read gives what has
+// arrived, cut anywhere, in a UTF-8 sequence or a CR LF. The next piece goes
+// in only once the program has read the one before (the pipe is empty), so
+// that every piece is a read of its own however busy the machine is.
 struct PausedInputRow {
     const char* name;
     std::vector<std::string> args;
@@ -1050,7 +1079,8 @@ TEST_P(PausedInputTest, SameAsInOneGo) {
     ::close(input[0]);
     for (const std::string& piece : row.pieces) {
         ASSERT_EQ(::write(input[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-        ::usleep(30000);
+        int unread = 0;
+        while (::ioctl(input[1], FIONREAD, &unread) == 0 && unread > 0 && !HasEnded(child)) ::usleep(1000);
     }
     ::close(input[1]);
     int status = 0;
@@ -1109,6 +1139,7 @@ INSTANTIATE_TEST_SUITE_P(
 // also to the program built without its window, which maps far less.
 TEST(AddressSpaceLimitTest, OutOfMemoryIsAMessage) {
     if (kSanitized) GTEST_SKIP() << "AddressSanitizer reserves more address space than any of these limits";
+    if (kEmulated) GTEST_SKIP() << "qemu-user itself needs more address space than these limits (its code buffer alone 128 MiB)";
     ProgramSetup setup;
     setup.stdinBytes = std::string(16 << 20, 'x') + "\n";
     bool outOfMemorySeen = false;

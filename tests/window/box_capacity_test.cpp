@@ -18,9 +18,9 @@
 
 #include <memory>
 
-#include "Unit1.h"
-#include "application.h"
-#include "box_capacity.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "box/box_capacity.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 
-#include "box_history.h"
-#include "box_text_reading.h"
+#include "box/box_history.h"
+#include "box/box_text_reading.h"
 #include "box_text.h"
-#include "line_segments.h"
+#include "box/line_segments.h"
 
 class BoxHistoryTest : public QObject {
     Q_OBJECT
@@ -112,7 +112,7 @@ void BoxHistoryTest::budgetDropsTheOldestFirst_data() {
 void BoxHistoryTest::budgetDropsTheOldestFirst() {
     QFETCH(QList<qsizetype>, sizes);
     QFETCH(int, undoable);
-    SnapshotStack stack(100);
+    StepStack stack(100);
     for (qsizetype i = 0; i < sizes.size(); ++i) stack.Record(Step(static_cast<int>(i), sizes[i]));
     QCOMPARE(stack.UndoSteps(), undoable);
     QVERIFY(stack.HeldBytes() <= 100 || undoable == 1);
@@ -125,7 +125,7 @@ void BoxHistoryTest::budgetDropsTheOldestFirst() {
 
 // Undo keeps the text it replaces for redo, and redo for undo.
 void BoxHistoryTest::undoAndRedoSwapTexts() {
-    SnapshotStack stack;
+    StepStack stack;
     stack.Record(SnapshotOf(QStringLiteral("first")));
     stack.Record(SnapshotOf(QStringLiteral("second")));
     QVERIFY(!stack.CanRedo());
@@ -141,7 +141,7 @@ void BoxHistoryTest::undoAndRedoSwapTexts() {
 
 // Redo snapshots count against the budget, and go with a new step.
 void BoxHistoryTest::newStepEndsRedo() {
-    SnapshotStack stack(100);
+    StepStack stack(100);
     for (int i = 0; i < 3; ++i) stack.Record(Step(i, 30));
     // 60 bytes of redo and two undo steps of 30 would pass the budget.
     QCOMPARE(stack.Undo(Step(3, 60)).Text(), Step(2, 30).Text());

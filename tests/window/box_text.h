@@ -13,7 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "line_segments.h"
+#include "box/line_segments.h"
 
 // Text with any code units, including U+0000 and lone surrogates.
 inline QString Units(std::initializer_list<char16_t> units) {

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTest>
 
-#include "box_text_conversion.h"
+#include "box/box_text_conversion.h"
 #include "conversion/conversion.h"
 
 Q_DECLARE_METATYPE(std::vector<std::size_t>)

@@ -33,9 +33,9 @@
 
 #include <memory>
 
-#include "Unit1.h"
-#include "application.h"
-#include "sky_style.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "window/sky_style.h"
 #include "web_links.h"
 
 namespace {

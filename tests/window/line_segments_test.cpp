@@ -19,8 +19,10 @@
 #include <QTextDocument>
 
 #include "box_text.h"
-#include "line_segments.h"
-#include "text_box.h"
+#include "box/box_history.h"
+#include "box/line_segments.h"
+#include "box/selection_mime_data.h"
+#include "box/text_box.h"
 
 namespace {
 
@@ -391,6 +393,8 @@ void LineSegmentsTest::selectionDataIsReadWhenAskedFor() {
             break;
     }
     QCOMPARE(read, givesText ? text.sliced(from, to - from) : QString());
+    // What another program asks for: the same text as UTF-8.
+    if (then != Then::CutKeyThenRead) QCOMPARE(data->data(QStringLiteral("text/plain")), ToUtf8(read));
 }
 
 // Key sequences that once left a long line other than a short line would be:
@@ -487,7 +491,8 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine() {
     }
     QCOMPARE(RawBoxText(&box), after);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    while (box.document()->isUndoAvailable()) box.undo();
+    // Every key undone through the box's history gives the text back.
+    while (BoxHistory::Of(box).CanUndo()) QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(RawBoxText(&box), text);
 }
 

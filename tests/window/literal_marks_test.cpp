@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QPoint>
 #include <QHelpEvent>
 #include <QList>
 #include <QPlainTextEdit>
@@ -20,10 +22,10 @@
 #include <QTextEdit>
 #include <QToolTip>
 
-#include "Unit1.h"
+#include "window/Unit1.h"
 #include "box_text.h"
-#include "line_segments.h"
-#include "literal_marks.h"
+#include "box/line_segments.h"
+#include "box/literal_marks.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ private slots:
     void marksWhereAndWhy();
     void hoverShowsTheReason();
     void marksGoWithAnEditOrTheNextConversion();
+    void marksFollowTheText_data();
+    void marksFollowTheText();
+    void marksFollowAnEditBeforeALongLine();
     void keyboardAndScreenReaderReachTheMarks();
     void markInALongLineHeldInSegments();
     void manyBadLinesAreCapped();
@@ -168,7 +173,7 @@ void LiteralMarksTest::marksGoWithAnEditOrTheNextConversion() {
     // An edit of the marked box.
     convert(form_->Memo1, bad);
     QCOMPARE(form_->Memo1->extraSelections().size(), 1);
-    form_->Memo1->moveCursor(QTextCursor::End);
+    form_->Memo1->moveCursor(QTextCursor::Start);
     QTest::keyClick(form_->Memo1, Qt::Key_A);
     QVERIFY(form_->Memo1->extraSelections().isEmpty());
     QCOMPARE(LiteralMarks::Of(*form_->Memo1).ToolTipAt(3), QString());
@@ -183,6 +188,147 @@ void LiteralMarksTest::marksGoWithAnEditOrTheNextConversion() {
     convert(form_->Memo2, QStringLiteral("%41\n"));
     QVERIFY(form_->Memo1->extraSelections().isEmpty());
     QVERIFY(form_->Memo2->extraSelections().isEmpty());
+}
+
+namespace {
+
+// The box's text of the marks test: bad lines 2, 4 and 6, counted from 1.
+const QString kThreeBadLines = QStringLiteral("ok\na\"b\nok\nC:\\xampp\nok\n\\x4\nok");
+
+QString FirstTip(int line) {
+    return QStringLiteral("第 %1 行第 2 列：\" 必须写成 \\\"").arg(line);
+}
+QString SecondTip(int line) {
+    return QStringLiteral("第 %1 行第 3 列：\\x 后面必须有两位十六进制数字").arg(line);
+}
+QString ThirdTip(int line) {
+    return QStringLiteral("第 %1 行第 1 列：\\x 后面必须有两位十六进制数字").arg(line);
+}
+
+// The document position of column `column` of line `line`, both from 0.
+int PositionOf(const QPlainTextEdit* box, QPoint lineAndColumn) {
+    return box->document()->findBlockByNumber(lineAndColumn.x()).position() + lineAndColumn.y();
+}
+
+}  // namespace
+
+// An edit keeps the marks of the lines it leaves whole, at their units and
+// with their lines renumbered, and drops those of the lines it changes.
+void LiteralMarksTest::marksFollowTheText_data() {
+    QTest::addColumn<QPoint>("from");  // line and column, from 0
+    QTest::addColumn<QPoint>("to");
+    // Typed: '\n' Enter, '\b' Backspace, '\x7f' Delete, '\x16' Ctrl+V of
+    // "pasted", '\x1a' Ctrl+Z; any other character as itself.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QStringList>("tips");
+
+    const QStringList all{FirstTip(2), SecondTip(4), ThirdTip(6)};
+    QTest::newRow("type on a line before") << QPoint(0, 2) << QPoint(0, 2) << "x" << "" << all;
+    QTest::newRow("Enter before") << QPoint(0, 1) << QPoint(0, 1) << "\n" << ""
+                                  << QStringList{FirstTip(3), SecondTip(5), ThirdTip(7)};
+    QTest::newRow("Enter at the end of a marked line") << QPoint(1, 3) << QPoint(1, 3) << "\n" << ""
+                                                       << QStringList{FirstTip(2), SecondTip(5), ThirdTip(7)};
+    QTest::newRow("Enter at the start of a marked line") << QPoint(1, 0) << QPoint(1, 0) << "\n" << ""
+                                                         << QStringList{FirstTip(3), SecondTip(5), ThirdTip(7)};
+    QTest::newRow("type inside a marked line") << QPoint(3, 5) << QPoint(3, 5) << "y" << ""
+                                               << QStringList{FirstTip(2), ThirdTip(6)};
+    QTest::newRow("type at the end of a marked line") << QPoint(3, 8) << QPoint(3, 8) << "y" << ""
+                                                      << QStringList{FirstTip(2), ThirdTip(6)};
+    QTest::newRow("mend the first bad line") << QPoint(1, 1) << QPoint(1, 2) << "\x7f" << ""
+                                             << QStringList{SecondTip(4), ThirdTip(6)};
+    QTest::newRow("Backspace joins a marked line to the one before") << QPoint(3, 0) << QPoint(3, 0) << "\b" << ""
+                                                                     << QStringList{FirstTip(2), ThirdTip(5)};
+    QTest::newRow("Delete joins the next line to a marked one") << QPoint(1, 3) << QPoint(1, 3) << "\x7f" << ""
+                                                                << QStringList{SecondTip(3), ThirdTip(5)};
+    QTest::newRow("remove a whole line between marks") << QPoint(2, 0) << QPoint(3, 0) << "\x7f" << ""
+                                                       << QStringList{FirstTip(2), SecondTip(3), ThirdTip(5)};
+    QTest::newRow("remove the first line") << QPoint(0, 0) << QPoint(1, 0) << "\x7f" << ""
+                                           << QStringList{FirstTip(1), SecondTip(3), ThirdTip(5)};
+    QTest::newRow("type over lines 1 to 3") << QPoint(0, 1) << QPoint(2, 1) << "z" << ""
+                                            << QStringList{SecondTip(2), ThirdTip(4)};
+    QTest::newRow("paste lines over a marked line's end") << QPoint(3, 7) << QPoint(4, 1) << "\x16" << "1\n2\n3"
+                                                          << QStringList{FirstTip(2), ThirdTip(7)};
+    QTest::newRow("paste lines before") << QPoint(0, 0) << QPoint(0, 0) << "\x16" << "p\nq\n"
+                                        << QStringList{FirstTip(4), SecondTip(6), ThirdTip(8)};
+    QTest::newRow("type after the last mark") << QPoint(6, 2) << QPoint(6, 2) << "\nw" << "" << all;
+    QTest::newRow("undo of an Enter before") << QPoint(0, 1) << QPoint(0, 1) << "\n\x1a" << "" << all;
+    // The lines come back; their marks, which spoke of the text before the
+    // edit, do not.
+    QTest::newRow("undo of an edit of a marked line") << QPoint(3, 0) << QPoint(3, 0) << "\b\x1a" << ""
+                                                      << QStringList{FirstTip(2), ThirdTip(6)};
+    QTest::newRow("everything selected and replaced") << QPoint(0, 0) << QPoint(6, 2) << "a" << "" << QStringList{};
+}
+
+void LiteralMarksTest::marksFollowTheText() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QString, keys);
+    QFETCH(QString, pasted);
+    QFETCH(QStringList, tips);
+    QPlainTextEdit* box = form_->Memo1;
+    const QString plainDescription = box->accessibleDescription();
+    convert(box, kThreeBadLines);
+    QCOMPARE(MarkedTexts(box), (QStringList{"\"", "\\xa", "\\x4"}));
+    const QStringList marked = MarkedTexts(box);
+
+    QTextCursor selection(box->document());
+    selection.setPosition(PositionOf(box, from));
+    selection.setPosition(PositionOf(box, to), QTextCursor::KeepAnchor);
+    box->setTextCursor(selection);
+    box->setFocus();
+    for (const QChar key : keys) {
+        switch (key.unicode()) {
+            case u'\n': QTest::keyClick(box, Qt::Key_Return); break;
+            case u'\b': QTest::keyClick(box, Qt::Key_Backspace); break;
+            case 0x7f: QTest::keyClick(box, Qt::Key_Delete); break;
+            case 0x16:
+                QApplication::clipboard()->setText(pasted);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case 0x1a: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
+            default: QTest::keyClicks(box, QString(key));
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 60000);
+
+    QCOMPARE(MarkToolTips(box), tips);
+    // Each mark that stays still covers the units it was made for.
+    for (const QString& text : MarkedTexts(box)) QVERIFY2(marked.contains(text), qPrintable(text));
+    QCOMPARE(LiteralMarks::Of(*box).MarkCount(), static_cast<std::size_t>(tips.size()));
+    if (tips.isEmpty()) {
+        QCOMPARE(box->accessibleDescription(), plainDescription);
+    } else {
+        QVERIFY(box->accessibleDescription().contains(
+            QStringLiteral("有 %1 行不是有效的字符串，没有转换；第一处在%2。").arg(tips.size()).arg(tips.front())));
+    }
+}
+
+// A line held in segments before the marks: its joins are no lines, also
+// once an edit in it has cut it anew.
+void LiteralMarksTest::marksFollowAnEditBeforeALongLine() {
+    const QString longLine(3 * kLongestParagraph + 7, QLatin1Char('a'));
+    PasteIntoBox(form_->Memo1, longLine + QStringLiteral("\nok\nC:\\xampp\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 60000);
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 60000);
+    QPlainTextEdit* box = form_->Memo1;
+    QCOMPARE(MarkToolTips(box), QStringList{SecondTip(3)});
+
+    // Typing in the long line's first segment until it is cut again, and an
+    // Enter in its middle.
+    QTextCursor cursor(box->document());
+    cursor.setPosition(10);
+    box->setTextCursor(cursor);
+    box->setFocus();
+    QTest::keyClicks(box, QString(100, QLatin1Char('b')));
+    QCOMPARE(MarkToolTips(box), QStringList{SecondTip(3)});
+    cursor.setPosition(2 * kLongestParagraph);
+    box->setTextCursor(cursor);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 60000);
+    QCOMPARE(MarkToolTips(box), QStringList{SecondTip(4)});
+    QCOMPARE(MarkedTexts(box), QStringList{QStringLiteral("\\xa")});
 }
 
 void LiteralMarksTest::keyboardAndScreenReaderReachTheMarks() {
@@ -205,12 +351,27 @@ void LiteralMarksTest::keyboardAndScreenReaderReachTheMarks() {
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("第 2 行第 2 列：\" 必须写成 \\\""));
 
-    // Moving the cursor changes no text, so the marks stay; an edit restores
-    // the description.
+    // Moving the cursor changes no text, so the marks stay. Mending the
+    // first bad line leaves the second, which the description then names;
+    // an Enter before it renumbers it.
     QCOMPARE(box->extraSelections().size(), 2);
     QTest::keyClick(box, Qt::Key_Delete);
-    QCOMPARE(box->accessibleDescription(), plainDescription);
     QTRY_VERIFY(!QToolTip::isVisible());
+    QCOMPARE(box->accessibleDescription(),
+             plainDescription + QStringLiteral("有 1 行不是有效的字符串，没有转换；第一处在第 4 行第 3 列：\\x 后面必须有两位十六进制数字。"
+                                               "按 F8 跳到下一处。"));
+    box->moveCursor(QTextCursor::Start);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(box->accessibleDescription().contains(QStringLiteral("第一处在第 5 行第 3 列")));
+    QTest::keyClick(box, Qt::Key_F8);
+    QCOMPARE(box->textCursor().position(), box->extraSelections().front().cursor.selectionStart());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("第 5 行第 3 列：\\x 后面必须有两位十六进制数字"));
+
+    // Mending the last one gives the box its own description back, and F8
+    // goes nowhere.
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(box->accessibleDescription(), plainDescription);
     box->moveCursor(QTextCursor::Start);
     QTest::keyClick(box, Qt::Key_F8);
     QCOMPARE(box->textCursor().position(), 0);

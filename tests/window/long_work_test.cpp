@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <QAction>
@@ -40,16 +41,17 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Unit1.h"
-#include "application.h"
-#include "box_history.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "box/box_history.h"
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
-#include "busy_feedback.h"
-#include "long_box_edit.h"
-#include "selection_copy.h"
-#include "text_replacement.h"
+#include "box/busy_feedback.h"
+#include "box/long_box_edit.h"
+#include "box/selection_copy.h"
+#include "box/selection_mime_data.h"
+#include "box/text_replacement.h"
 
 using Lines = std::vector<std::u16string>;
 
@@ -168,6 +170,8 @@ private slots:
     void writtenTextComesBackWithoutARead();
     void cancelWhileReadingKeepsTheBox_data();
     void cancelWhileReadingKeepsTheBox();
+    void fileDroppedDuringALongEditIsRefused();
+    void cancelKeepsTheWholeHistory();
 
 private:
     TTextBox* targetOf(Edit edit) const { return edit == Edit::Encode ? form_->Memo2 : form_->Memo1; }
@@ -301,7 +305,10 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     (edit == Edit::Encode ? form_->Memo1 : form_->Memo2)->setPlainText(source);
     TTextBox* target = targetOf(edit);
     PasteIntoBox(target, kTrickyText);
-    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
+    // The paste, the document's own step, taken into the history: its count
+    // then holds every step.
+    BoxHistory::Of(*target).TakeToolkitSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Steps().UndoSteps();
 
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(form_->IsBusy());
@@ -325,7 +332,7 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QCOMPARE(BoxHistory::Of(*target).Steps().UndoSteps(), undoSteps);
     QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!form_->Memo1->isReadOnly());
     QVERIFY(!form_->Memo2->isReadOnly());
@@ -355,7 +362,10 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     form_->Memo2->setPlainText(RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     TTextBox* target = what == QStringLiteral("Encode") ? form_->Memo2 : form_->Memo1;
     PasteIntoBox(target, kTrickyText);
-    const qsizetype undoSteps = BoxHistory::Of(*target).Snapshots().UndoSteps();
+    // The paste, the document's own step, taken into the history: its count
+    // then holds every step.
+    BoxHistory::Of(*target).TakeToolkitSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*target).Steps().UndoSteps();
 
     if (what == QStringLiteral("Encode")) {
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
@@ -381,7 +391,7 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QVERIFY(waitUntilIdle());
     QVERIFY(canceled);
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*target).Snapshots().UndoSteps(), undoSteps);
+    QCOMPARE(BoxHistory::Of(*target).Steps().UndoSteps(), undoSteps);
     QVERIFY(!BoxHistory::Of(*target).CanRedo());
     QVERIFY(!target->isReadOnly());
 }
@@ -879,6 +889,9 @@ void LongWorkTest::copyInPiecesMatchesTheWholeCopy() {
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.front().front().toBool(), true);
     QCOMPARE(QGuiApplication::clipboard()->text(), SelectedBoxText(selection));
+    // Other programs get it as UTF-8, made piece by piece.
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")),
+             ToUtf8(SelectedBoxText(selection)));
     QVERIFY(!box->isReadOnly());
     QVERIFY(!box->IsBusy());
     // Nothing of the copy stays with the box.
@@ -1246,8 +1259,7 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     box->setPlainText(lines);
     if (encode) form_->Memo1->setPlainText(LargeText());
     if (action == ReadBefore::UndoAfterTyping) {
-        // A snapshot to undo to, and typing undone before the Ctrl+Z, which
-        // redoes it first.
+        // A snapshot to undo to, and typing undone before the Ctrl+Z.
         box->setPlainText(QStringLiteral("before"));
         PasteIntoBox(box, lines);
         QVERIFY(waitUntilIdle());
@@ -1259,10 +1271,10 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     BoxHistory& history = BoxHistory::Of(*box);
     QVERIFY(history.ReadsLongText());
-    // The Ctrl+Z redoes the typing before it reads.
-    const QString text = RawBoxText(box) + (action == ReadBefore::UndoAfterTyping ? QStringLiteral("x") : QString());
-    const qsizetype undoSteps = history.Snapshots().UndoSteps();
-    const qsizetype redoSteps = history.Snapshots().RedoSteps();
+    const QString text = RawBoxText(box);
+    history.TakeToolkitSteps();
+    const qsizetype undoSteps = history.Steps().UndoSteps();
+    const qsizetype redoSteps = history.Steps().RedoSteps();
     const auto act = [&] {
         switch (action) {
             case ReadBefore::DoubleClickClear: form_->Memo1DblClick(); break;
@@ -1304,14 +1316,15 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     QVERIFY(!box->isReadOnly());
     // Nothing of the step goes on afterwards.
     QVERIFY(!QTest::qWaitFor([&] { return box->isReadOnly(); }, 1000));
-    QCOMPARE(history.Snapshots().UndoSteps(), undoSteps);
-    QCOMPARE(history.Snapshots().RedoSteps(), redoSteps);
-    // The typing is still the toolkit's step.
-    QVERIFY(box->document()->isUndoAvailable());
+    QCOMPARE(history.Steps().UndoSteps(), undoSteps);
+    QCOMPARE(history.Steps().RedoSteps(), redoSteps);
+    // The typing is still a step: the next to undo, or after the first
+    // Ctrl+Z the next to redo.
+    const HistoryStep* typing =
+        action == ReadBefore::UndoAfterTyping ? history.Steps().NextRedo() : history.Steps().NextUndo();
+    QVERIFY(typing != nullptr && std::holds_alternative<TextEditStep>(*typing));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The typing undone again, as before the first Ctrl+Z.
-    if (action == ReadBefore::UndoAfterTyping) QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     act();
     // The bar goes on from the reading to the writing, never back.
     QList<int> progress;
@@ -1331,4 +1344,65 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
     }
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), text);
+}
+
+// A file dropped onto a box while a long edit writes into it is refused:
+// neither the box's text nor its history gets anything of it.
+void LongWorkTest::fileDroppedDuringALongEditIsRefused() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("small.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("dropped\n") > 0);
+    file.close();
+    TTextBox* box = form_->Memo1;
+    PasteIntoBox(box, kTrickyText);
+    BoxHistory::Of(*box).TakeToolkitSteps();
+    const qsizetype undoSteps = BoxHistory::Of(*box).Steps().UndoSteps();
+    const QString large = RepeatedLines(QStringLiteral("中文abc"), 600000);
+    PasteIntoBox(box, large);
+    QVERIFY(form_->IsBusy());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(box->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(box->viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), large);
+    // The paste is the one new step, and nothing can be redone.
+    QCOMPARE(BoxHistory::Of(*box).Steps().UndoSteps(), undoSteps + 1);
+    QVERIFY(!BoxHistory::Of(*box).CanRedo());
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), kTrickyText);
+}
+
+// Cancel of a long edit leaves the history as it was: the steps before it
+// still undo, the step undone before it still redoes, and nothing new is
+// there to redo.
+void LongWorkTest::cancelKeepsTheWholeHistory() {
+    TTextBox* box = form_->Memo1;
+    PasteIntoBox(box, kTrickyText);
+    TypeAtEnd(box);
+    const QString typed = RawBoxText(box);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(RawBoxText(box), kTrickyText);
+    const qsizetype undoSteps = BoxHistory::Of(*box).Steps().UndoSteps();
+    QCOMPARE(BoxHistory::Of(*box).Steps().RedoSteps(), 1);
+
+    PasteIntoBox(box, RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
+    QVERIFY(form_->IsBusy());
+    box->CancelLongWork();
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), kTrickyText);
+    QCOMPARE(BoxHistory::Of(*box).Steps().UndoSteps(), undoSteps);
+    QCOMPARE(BoxHistory::Of(*box).Steps().RedoSteps(), 1);
+    QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(RawBoxText(box), typed);
+    QVERIFY(!BoxHistory::Of(*box).CanRedo());
 }

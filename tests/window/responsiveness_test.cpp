@@ -25,11 +25,11 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "Unit1.h"
-#include "application.h"
+#include "window/Unit1.h"
+#include "window/application.h"
 #include "box_lines.h"
-#include "busy_feedback.h"
-#include "line_segments.h"
+#include "box/busy_feedback.h"
+#include "box/line_segments.h"
 
 namespace {
 
@@ -103,6 +103,13 @@ private:
     std::atomic<std::int64_t> longestGapNs_{0};
     int mismatches_ = 0;
 };
+
+// The time limits hold unless QUILLBECK_TIMING_LIMITS=0, which
+// scripts/stress-tests.sh sets while it loads the processor on purpose; the
+// figures are printed and everything else is checked either way.
+bool TimingLimitsApply() {
+    return qEnvironmentVariable("QUILLBECK_TIMING_LIMITS") != QStringLiteral("0");
+}
 
 // What the user does, in this order, each on the text the one before left.
 enum class Action { Paste, TypeInSource, Encode, CopyResult, ClearByDoubleClick, UndoInSource, RedoInSource, Decode };
@@ -277,11 +284,11 @@ void ResponsivenessTest::noSilentFreeze() {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         qInfo("%s: %.2f s in all, longest wait without an answer %.3f s, without one or the busy cursor %.3f s",
               NameOf(action), seconds, watcher.LongestGapSeconds(), watcher.LongestSilentSeconds());
-        QVERIFY2(watcher.LongestSilentSeconds() * 1e9 < StallWatcher::kLongestSilentNs,
+        QVERIFY2(!TimingLimitsApply() || watcher.LongestSilentSeconds() * 1e9 < StallWatcher::kLongestSilentNs,
                  qPrintable(QStringLiteral("%1 froze the window for %2 s with no busy cursor")
                                 .arg(QLatin1String(NameOf(action)))
                                 .arg(watcher.LongestSilentSeconds())));
-        if (AnswersThroughout(action)) {
+        if (TimingLimitsApply() && AnswersThroughout(action)) {
             // The progress dialog and its Cancel can come up.
             QVERIFY2(watcher.LongestGapSeconds() * 1e9 < StallWatcher::kLongestSilentNs,
                      qPrintable(QStringLiteral("%1 left the window without an answer for %2 s")

@@ -1,11 +1,13 @@
 // Random key sequences against a plain model of the text. The model is a
-// string, a cursor and a list of whole-text undo steps; it is first checked
+// string, a cursor and a list of undo steps, each the whole text before it; it is first checked
 // against a plain QPlainTextEdit holding short lines, then against Memo1
 // holding lines long enough to be cut into segments, with the joins where
 // the keys reach them. After every step the box's text, cursor, selection
 // and clipboard must equal the model's, and no paragraph may pass the limit.
 // Memo1 also gets pastes large enough to be whole-text steps of its own
-// history (box_history.h), which the model follows.
+// history (box_history.h), Encode, Decode and the double-click clear, which
+// the model follows; at the end undo of everything must give the first text
+// and redo of everything the last.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -16,15 +18,16 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Unit1.h"
-#include "box_history.h"
+#include "window/Unit1.h"
+#include "box/box_history.h"
 #include "box_text.h"
-#include "line_segments.h"
+#include "box/line_segments.h"
 
 #ifndef QUILLBECK_SEGMENT_MODEL_SEEDS
 #define QUILLBECK_SEGMENT_MODEL_SEEDS 12
@@ -55,12 +58,14 @@ enum class Step {
     Undo,
     Redo,
     Place,  // a click between two units
+    Encode,  // the upper box into the lower one
+    Decode,  // the lower box into the upper one: a whole-text step
+    Clear,  // the double-click that empties the upper box
 };
 
 // The text, cursor, clipboard and undo history that a plain editor would
-// hold after the same keys, with every change its own undo step; and a large
-// paste as the box's history does it: a whole-text step that takes the
-// editor's steps since the last such step with it.
+// hold after the same keys, with every change its own undo step. The box's
+// whole-text steps (a large paste or removal) are steps like the others.
 class TextModel {
 public:
     explicit TextModel(QString text) : text_(std::move(text)) {}
@@ -85,16 +90,14 @@ public:
         if (!HasSelection() && (position_ == 0 || text_[position_ - 1] == u'\n')) undo_.push_back(text_);
         replaceSelection(QStringLiteral("\n"));
     }
-    // `whole`: the box removes the selection as a whole-text step, as it
-    // does a large one.
-    void Backspace(bool whole = false) {
-        if (HasSelection()) return whole ? wholeTextStep({}) : replaceSelection({});
+    void Backspace() {
+        if (HasSelection()) return replaceSelection({});
         if (position_ == 0) return;
         anchor_ = position_ - CharacterBefore(position_);
         replaceSelection({});
     }
-    void Delete(bool whole = false) {
-        if (HasSelection()) return whole ? wholeTextStep({}) : replaceSelection({});
+    void Delete() {
+        if (HasSelection()) return replaceSelection({});
         if (position_ == text_.size()) return;
         anchor_ = position_ + CharacterAfter(position_);
         replaceSelection({});
@@ -127,40 +130,33 @@ public:
     void Copy() {
         if (HasSelection()) clipboard_ = Selected();
     }
-    void Cut(bool whole = false) {
+    void Cut() {
         if (!HasSelection()) return;
         clipboard_ = Selected();
-        whole ? wholeTextStep({}) : replaceSelection({});
+        replaceSelection({});
     }
     void Paste(const QString& text) {
         clipboard_ = text;
         if (!text.isEmpty()) replaceSelection(text);
     }
-    // The box's history holds the text before the paste, and the editor's
-    // own steps since the last whole-text step are gone.
+    // The box's history keeps it as a whole-text step, one step like any other.
     void LargePaste(const QString& text) {
         clipboard_ = text;
-        wholeTextStep(text);
+        replaceSelection(text);
     }
-    void Undo() {
-        if (undo_.size() > wholeSteps_) return swapFrom(undo_, redo_);
-        if (wholeSteps_ == 0) return;
-        // The editor's steps undone before the snapshot come back first, so
-        // that redo gives the text as it was with them.
-        while (redo_.size() > wholeRedoSteps_) swapFrom(redo_, undo_);
-        undo_.resize(wholeSteps_);
-        swapFrom(undo_, redo_);
-        wholeSteps_ = undo_.size();
-        wholeRedoSteps_ = redo_.size();
+    // The lower box gets the text escaped; the upper box is unchanged.
+    void Encode() { encoded_ = text_; }
+    // The upper box gets back the text of the last Encode, as lines each
+    // followed by a line break; the cursor goes where the box sees fit.
+    void Decode() {
+        QString lines = encoded_;
+        if (!lines.isEmpty() && !lines.endsWith(u'\n')) lines += u'\n';
+        replaceAll(lines);
     }
-    void Redo() {
-        if (redo_.size() > wholeRedoSteps_) return swapFrom(redo_, undo_);
-        if (wholeRedoSteps_ == 0) return;
-        undo_.resize(wholeSteps_);
-        swapFrom(redo_, undo_);
-        wholeSteps_ = undo_.size();
-        wholeRedoSteps_ = redo_.size();
-    }
+    // Empties the text, one step even when it is empty.
+    void Clear() { replaceAll(QString()); }
+    void Undo() { swapFrom(undo_, redo_); }
+    void Redo() { swapFrom(redo_, undo_); }
 
     // Units of the character before or after `at`: two for a surrogate pair.
     qsizetype CharacterBefore(qsizetype at) const {
@@ -171,16 +167,17 @@ public:
     }
 
 private:
-    void wholeTextStep(const QString& text) {
-        undo_.resize(wholeSteps_);
-        replaceSelection(text);
-        wholeSteps_ = undo_.size();
+    void replaceAll(const QString& text) {
+        undo_.push_back(text_);
+        redo_.clear();
+        text_ = text;
+        position_ = anchor_ = 0;
+        cursorKnown_ = false;
     }
     void replaceSelection(const QString& text) {
         if (!HasSelection() && text.isEmpty()) return;
         undo_.push_back(text_);
         redo_.clear();
-        wholeRedoSteps_ = 0;
         text_.replace(SelectionStart(), SelectionEnd() - SelectionStart(), text);
         position_ = anchor_ = SelectionStart() + text.size();
     }
@@ -197,11 +194,9 @@ private:
     qsizetype position_ = 0;
     bool cursorKnown_ = true;
     QString clipboard_;
+    QString encoded_;
     std::vector<QString> undo_;
     std::vector<QString> redo_;
-    // How many of the oldest undo and redo texts are whole-text steps.
-    std::size_t wholeSteps_ = 0;
-    std::size_t wholeRedoSteps_ = 0;
 };
 
 // `units` units cycling through the digits, so that a unit out of place shows.
@@ -232,6 +227,11 @@ public:
     Step Next(const TextModel& model) {
         if (!model.CursorKnown()) return pick(3) == 0 ? Step::CtrlEnd : Step::Place;
         if (largePastes_ && pick(20) == 0) return Step::LargePaste;
+        // The window's buttons, only where the box is the window's.
+        if (largePastes_ && pick(15) == 0) {
+            static constexpr Step kWindowSteps[] = {Step::Encode, Step::Decode, Step::Clear};
+            return kWindowSteps[pick(std::size(kWindowSteps))];
+        }
         static constexpr Step kSteps[] = {
             Step::TypeAscii, Step::TypeCjk,   Step::TypeAstral, Step::Enter,     Step::Backspace,
             Step::Backspace, Step::Delete,    Step::Delete,     Step::Left,      Step::Left,
@@ -331,7 +331,8 @@ qsizetype LongestParagraph(const QTextDocument& document) {
 const char* StepName(Step step) {
     static const char* const kNames[] = {"type a", "type 中", "type 😀", "Enter", "Backspace", "Delete", "Left",
                                          "Right", "Shift+Left", "Shift+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+A",
-                                         "Ctrl+C", "Ctrl+X", "Ctrl+V", "large Ctrl+V", "Ctrl+Z", "redo", "click"};
+                                         "Ctrl+C", "Ctrl+X", "Ctrl+V", "large Ctrl+V", "Ctrl+Z", "redo", "click",
+                                         "Encode", "Decode", "double-click clear"};
     return kNames[static_cast<int>(step)];
 }
 
@@ -349,7 +350,7 @@ private slots:
 private:
     // Runs one seeded sequence on `box`, whose lines are cut into segments
     // of `segment` units (or, for the plain editor, are that short).
-    void runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented);
+    void runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented, TForm1* form = nullptr);
 };
 
 void SegmentModelTest::plainEditorAgreesWithTheModel_data() {
@@ -372,15 +373,18 @@ void SegmentModelTest::boxWithLongLinesAgreesWithTheModel_data() {
 void SegmentModelTest::boxWithLongLinesAgreesWithTheModel() {
     QFETCH(unsigned, seed);
     TForm1 form;
-    runSequence(form.Memo1, seed, kLongestParagraph, true);
+    runSequence(form.Memo1, seed, kLongestParagraph, true, &form);
 }
 
-void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented) {
+void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype segment, bool segmented,
+                                   TForm1* form) {
     StepSource source(seed, segment, segmented);
     auto* textBox = qobject_cast<TTextBox*>(box);
     // A large paste, undo or redo of the box goes on over several turns.
     const auto settle = [&] {
-        while (textBox != nullptr && textBox->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while ((textBox != nullptr && textBox->IsBusy()) || (form != nullptr && form->IsBusy())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
     };
     const std::vector<QString> starts = StartTexts(segment);
     const QString start = starts[source.pick(starts.size())];
@@ -389,6 +393,12 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
     box->moveCursor(QTextCursor::Start);
     TextModel model(start);
     QGuiApplication::clipboard()->clear();
+    if (form != nullptr) {
+        // The lower box holds the start text escaped, for a Decode before any Encode.
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        settle();
+        model.Encode();
+    }
 
     const auto boxText = [&] { return segmented ? RawBoxText(box) : box->toPlainText(); };
     const auto boxCursor = [&] {
@@ -397,12 +407,6 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
     const auto boxSelection = [&] {
         return segmented ? SelectedBoxText(box->textCursor())
                          : box->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
-    };
-
-    // Whether the box removes its selection as a whole-text step.
-    const auto largeSelection = [&] {
-        const QTextCursor cursor = box->textCursor();
-        return textBox != nullptr && cursor.selectionEnd() - cursor.selectionStart() > TTextBox::kInlinePasteUnits;
     };
 
     QString trail;
@@ -417,18 +421,8 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 model.Type(QStringLiteral("😀"));
                 break;
             case Step::Enter: Key(box, Qt::Key_Return); model.Enter(); break;
-            case Step::Backspace: {
-                const bool whole = largeSelection();
-                Key(box, Qt::Key_Backspace);
-                model.Backspace(whole);
-                break;
-            }
-            case Step::Delete: {
-                const bool whole = largeSelection();
-                Key(box, Qt::Key_Delete);
-                model.Delete(whole);
-                break;
-            }
+            case Step::Backspace: Key(box, Qt::Key_Backspace); model.Backspace(); break;
+            case Step::Delete: Key(box, Qt::Key_Delete); model.Delete(); break;
             case Step::Left: Key(box, Qt::Key_Left); model.Left(false); break;
             case Step::Right: Key(box, Qt::Key_Right); model.Right(false); break;
             case Step::ShiftLeft: Key(box, Qt::Key_Left, Qt::ShiftModifier); model.Left(true); break;
@@ -437,12 +431,7 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
             case Step::CtrlEnd: Key(box, Qt::Key_End, Qt::ControlModifier); model.Place(model.Text().size()); break;
             case Step::SelectAll: Key(box, Qt::Key_A, Qt::ControlModifier); model.SelectAll(); break;
             case Step::Copy: Key(box, Qt::Key_C, Qt::ControlModifier); model.Copy(); break;
-            case Step::Cut: {
-                const bool whole = largeSelection();
-                Key(box, Qt::Key_X, Qt::ControlModifier);
-                model.Cut(whole);
-                break;
-            }
+            case Step::Cut: Key(box, Qt::Key_X, Qt::ControlModifier); model.Cut(); break;
             case Step::Paste: {
                 const QString text = source.PasteText();
                 trail += QString::number(text.size()) + QStringLiteral(" units, ");
@@ -474,6 +463,21 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 settle();
                 model.Redo();
                 break;
+            case Step::Encode:
+                QTest::mouseClick(form->Button3, Qt::LeftButton);
+                settle();
+                model.Encode();
+                break;
+            case Step::Decode:
+                QTest::mouseClick(form->Button6, Qt::LeftButton);
+                settle();
+                model.Decode();
+                break;
+            case Step::Clear:
+                form->Memo1DblClick();
+                settle();
+                model.Clear();
+                break;
             case Step::Place: {
                 const qsizetype unit = source.PlaceIn(model);
                 const bool later = source.Coin();
@@ -485,6 +489,10 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
                 break;
             }
         }
+        // Any step may go on over several turns (a copy or removal of a large
+        // selection works in pieces of a few milliseconds, so more of them on
+        // a busy machine): it ends before the box is compared.
+        settle();
         // Every change is an undo step of its own, as after a save: the
         // toolkit would otherwise merge typing into one.
         box->document()->setModified(false);
@@ -508,6 +516,10 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
     const auto canRedo = [&] {
         return textBox != nullptr ? BoxHistory::Of(*textBox).CanRedo() : box->document()->isRedoAvailable();
     };
+    // Ctrl+Z walks back through every step to the first text, and redo
+    // forward through every step to the last that redo reaches. (A key may
+    // make more than one step of the toolkit's, so the steps are not
+    // compared one by one.)
     TextModel endModel = model;
     while (endModel.CanUndo()) endModel.Undo();
     while (canUndo()) {
@@ -515,7 +527,7 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
         settle();
     }
     QCOMPARE(boxText(), endModel.Text());
-    if (!segmented) QCOMPARE(boxText(), start);
+    QCOMPARE(boxText(), start);
     while (endModel.CanRedo()) endModel.Redo();
     while (canRedo()) {
         Key(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);

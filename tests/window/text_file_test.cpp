@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "text_file.h"
+#include "box/text_file.h"
 
 namespace {
 

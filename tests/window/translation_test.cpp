@@ -16,9 +16,9 @@
 #include <QTest>
 #include <QTranslator>
 
-#include "Unit1.h"
-#include "application.h"
-#include "toolkit_translation.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "window/toolkit_translation.h"
 
 namespace {
 

@@ -31,15 +31,15 @@
 #include <QTextLayout>
 #include <QUrl>
 
-#include "Unit1.h"
-#include "application.h"
+#include "window/Unit1.h"
+#include "window/application.h"
 #include "box_lines.h"
 #include "box_text.h"
 #include "conversion/conversion.h"
-#include "line_segments.h"
-#include "sky_style.h"
+#include "box/line_segments.h"
+#include "window/sky_style.h"
 #include "web_links.h"
-#include "window_placement.h"
+#include "window/window_placement.h"
 
 using Lines = std::vector<std::u16string>;
 Q_DECLARE_METATYPE(Lines)
@@ -114,6 +114,8 @@ private slots:
     void fixedSizeWithoutMaximize();
     void placementKeepsTheTitleBarOnScreen_data();
     void placementKeepsTheTitleBarOnScreen();
+    void sizeOnAScreenTooSmall_data();
+    void sizeOnAScreenTooSmall();
     void chineseFontIsInstalled();
     void iconAndStyleLoad();
     void missingStyleShowsErrorAndKeepsPlainLook();
@@ -216,7 +218,7 @@ void WindowTest::geometry_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parentName");
     QTest::addColumn<QRect>("rect");
-    QTest::newRow("PageControl1") << "PageControl1" << "Form1" << QRect(0, 0, 605, 503);
+    QTest::newRow("PageControl1") << "PageControl1" << "Form1Page" << QRect(0, 0, 605, 503);
     QTest::newRow("GroupBox1") << "GroupBox1" << "TabSheet1" << QRect(0, 0, 597, 217);
     QTest::newRow("Memo1") << "Memo1" << "GroupBox1" << QRect(2, 15, 593, 200);
     QTest::newRow("Button3") << "Button3" << "TabSheet1" << QRect(18, 225, 109, 25);
@@ -229,11 +231,11 @@ void WindowTest::geometry_data() {
     QTest::newRow("Memo_JS") << "Memo_JS" << "TabSheet2" << QRect(16, 244, 449, 89);
     QTest::newRow("Memo_JS_escape") << "Memo_JS_escape" << "TabSheet2" << QRect(24, 30, 209, 179);
     QTest::newRow("Memo_JS_unescape") << "Memo_JS_unescape" << "TabSheet2" << QRect(256, 30, 220, 179);
-    QTest::newRow("Edit_SoftVer") << "Edit_SoftVer" << "Form1" << QRect(90, 509, 121, 21);
-    QTest::newRow("Button4") << "Button4" << "Form1" << QRect(301, 509, 75, 25);
-    QTest::newRow("Button2") << "Button2" << "Form1" << QRect(389, 509, 75, 25);
-    QTest::newRow("Button1") << "Button1" << "Form1" << QRect(479, 509, 75, 25);
-    QTest::newRow("StatusBar1") << "StatusBar1" << "Form1" << QRect(0, 540, 605, 19);
+    QTest::newRow("Edit_SoftVer") << "Edit_SoftVer" << "Form1Page" << QRect(90, 509, 121, 21);
+    QTest::newRow("Button4") << "Button4" << "Form1Page" << QRect(301, 509, 75, 25);
+    QTest::newRow("Button2") << "Button2" << "Form1Page" << QRect(389, 509, 75, 25);
+    QTest::newRow("Button1") << "Button1" << "Form1Page" << QRect(479, 509, 75, 25);
+    QTest::newRow("StatusBar1") << "StatusBar1" << "Form1Page" << QRect(0, 540, 605, 19);
 }
 
 void WindowTest::geometry() {
@@ -288,6 +290,29 @@ void WindowTest::placementKeepsTheTitleBarOnScreen() {
     QFETCH(QSize, size);
     QFETCH(QPoint, topLeft);
     QCOMPARE(CentredTopLeft(available, size), topLeft);
+}
+
+// The designed size wherever it fits; otherwise the room there is, and a
+// scroll bar's width more where the room allows it.
+void WindowTest::sizeOnAScreenTooSmall_data() {
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("size");
+    const QSize design(605, 559);
+    QTest::newRow("fits") << QSize(1920, 1170) << design;
+    QTest::newRow("fits exactly") << design << design;
+    // 1600x1000 at a scale of 2, a panel of 27 pixels and a title bar of 22.
+    QTest::newRow("too low: a vertical bar beside") << QSize(800, 451) << QSize(621, 451);
+    QTest::newRow("too low, no room for the bar's width") << QSize(610, 451) << QSize(610, 451);
+    QTest::newRow("too narrow: a horizontal bar below") << QSize(500, 1000) << QSize(500, 575);
+    QTest::newRow("too narrow, no room for the bar's height") << QSize(500, 570) << QSize(500, 570);
+    QTest::newRow("too small both ways") << QSize(400, 300) << QSize(400, 300);
+    QTest::newRow("one unit too low") << QSize(605, 558) << QSize(605, 558);
+}
+
+void WindowTest::sizeOnAScreenTooSmall() {
+    QFETCH(QSize, room);
+    QFETCH(QSize, size);
+    QCOMPARE(FittedWindowSize(QSize(605, 559), room, 16), size);
 }
 
 // The captions and the sample sentence must be drawn from a font that has
