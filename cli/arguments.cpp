@@ -101,7 +101,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
         return {invocation, {}};
     }
     if (command != "encode" && command != "decode") return UnknownCommand(command);
-    invocation.direction = command == "encode" ? Direction::Encode : Direction::Decode;
+    invocation.operation = command == "encode" ? conversion::Operation::EncodePercent : conversion::Operation::Decode;
 
     bool optionsEnded = false;
     for (int i = 2; i < argc; ++i) {
@@ -126,7 +126,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
             value = std::string(arg.substr(2));
         }
         const OptionSpec* option = FindOption(name);
-        if (option == nullptr || (option->encodeOnly && invocation.direction != Direction::Encode) ||
+        if (option == nullptr || (option->encodeOnly && invocation.operation == conversion::Operation::Decode) ||
             (value && option->valueName.empty()))
             return Error("unknown option '" + std::string(arg) + "' for " + std::string(command));
         if (!option->valueName.empty() && !value && i + 1 < argc) value = std::string(argv[++i]);
@@ -135,7 +135,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
                 invocation.action = Invocation::Action::CommandHelp;
                 break;
             case OptionId::Backslash:
-                invocation.mode = conversion::EscapeMode::Backslash;
+                invocation.operation = conversion::Operation::EncodeBackslash;
                 break;
             case OptionId::Quiet:
                 invocation.quiet = true;

@@ -10,14 +10,12 @@
 
 namespace cli {
 
-enum class Direction { Encode, Decode };
-
 struct Invocation {
     // ProgramHelp: `quillbeck --help`; CommandHelp: `quillbeck encode --help`.
     enum class Action { Convert, ProgramHelp, CommandHelp, Version };
     Action action = Action::Convert;
-    Direction direction = Direction::Encode;
-    conversion::EscapeMode mode = conversion::EscapeMode::Percent;
+    // The command, encode or decode; encode's --backslash picks its groups.
+    conversion::Operation operation = conversion::Operation::EncodePercent;
     std::optional<std::string> output;  // -o OUT; standard output without it
     int threads = 0;                    // 0: one per core
     bool quiet = false;

@@ -35,12 +35,6 @@ std::vector<conversion::Utf8LiteralError> FirstLiteralErrors(std::string_view by
 
 }  // namespace
 
-conversion::Operation OperationOf(Direction direction, conversion::EscapeMode mode) {
-    if (direction == Direction::Decode) return conversion::Operation::Decode;
-    return mode == conversion::EscapeMode::Backslash ? conversion::Operation::EncodeBackslash
-                                                      : conversion::Operation::EncodePercent;
-}
-
 std::string FailureMessage(const conversion::Utf8Failure& failure) {
     if (failure.kind == conversion::Utf8Failure::Kind::InvalidUtf8)
         return "invalid UTF-8 at byte " + std::to_string(failure.byte);

@@ -40,8 +40,6 @@ struct ConvertedChunk {
     std::optional<Failure> failure;
 };
 
-conversion::Operation OperationOf(Direction direction, conversion::EscapeMode mode);
-
 // What is wrong with a line that cannot be converted, for a message.
 std::string FailureMessage(const conversion::Utf8Failure& failure);
 

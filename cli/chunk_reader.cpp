@@ -38,7 +38,7 @@ bool ChunkReader::OpenNextInput() {
     }
     atEnd_ = false;
     atInputStart_ = true;
-    pending_.SetSize(0);
+    pending_.Clear();
     searched_ = 0;
     inLongLine_ = false;
     return true;
@@ -50,13 +50,12 @@ void ChunkReader::CloseInput() {
 }
 
 bool ChunkReader::ReadMore() {
-    const std::size_t old = pending_.Size();
-    pending_.Reserve(old + chunkBytes_);
+    char* const room = pending_.Extend(chunkBytes_);
     // One read: a short one (a pipe's lines as they come) is used as it is,
     // rather than waiting for a full chunk.
     ssize_t n = 0;
     do {
-        n = ::read(fd_, pending_.Data() + old, chunkBytes_);
+        n = ::read(fd_, room, chunkBytes_);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         error_ = (inputs_[input_] == "-" ? std::string("standard input") : inputs_[input_]) +
@@ -64,7 +63,7 @@ bool ChunkReader::ReadMore() {
         return false;
     }
     atEnd_ = n == 0;
-    pending_.SetSize(old + static_cast<std::size_t>(n));
+    pending_.Commit(room + n);
     return true;
 }
 
@@ -87,7 +86,7 @@ InputChunk ChunkReader::Take(std::size_t size, std::size_t next) {
     pending_ = spare_.Take();
     pending_.Reserve(rest.size() + chunkBytes_);
     pending_.Append(rest);
-    chunk.bytes.SetSize(size);
+    chunk.bytes.Truncate(size);
     return chunk;
 }
 

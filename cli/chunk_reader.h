@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "buffer_pool.h"
-#include "byte_buffer.h"
+#include "conversion/byte_output.h"
 
 namespace cli {
 
@@ -19,7 +19,7 @@ struct InputChunk {
     // LF: the line goes on in the chunks after it up to the one with
     // `lineEnds`, which may be empty; `endsInLf` tells whether the line
     // ended at an LF (left out of the piece) or at the end of the input.
-    ByteBuffer bytes;
+    conversion::ByteOutput bytes;
     bool linePiece = false;
     bool lineEnds = false;
     bool endsInLf = false;
@@ -46,7 +46,7 @@ public:
     const std::string& InputName(std::size_t input) const { return inputs_[input]; }
     // Takes back a chunk's bytes once they are done with, for a later chunk
     // to be read into; any thread may give them.
-    void Recycle(ByteBuffer bytes) { spare_.Give(std::move(bytes)); }
+    void Recycle(conversion::ByteOutput bytes) { spare_.Give(std::move(bytes)); }
 
 private:
     bool OpenNextInput();
@@ -68,8 +68,8 @@ private:
     int fd_ = -1;
     bool atEnd_ = false;
     bool atInputStart_ = false;
-    ByteBuffer pending_;  // bytes read past the last chunk's last LF
-    BufferPool<ByteBuffer> spare_;
+    conversion::ByteOutput pending_;  // bytes read past the last chunk's last LF
+    BufferPool<conversion::ByteOutput> spare_;
     std::size_t searched_ = 0;  // bytes of pending_ known to hold no LF
     bool inLongLine_ = false;   // pending_ holds the rest of a line longer than a chunk
     std::string error_;

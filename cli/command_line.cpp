@@ -98,8 +98,7 @@ int Convert(const Invocation& invocation) {
     }
 
     StreamSettings settings;
-    settings.direction = invocation.direction;
-    settings.mode = invocation.mode;
+    settings.operation = invocation.operation;
     settings.threads = ThreadsToStart(invocation.threads);
     const StreamOutcome outcome = ConvertStreams(invocation.inputs, output->Descriptor(), output->Name(), settings);
     if (!invocation.quiet) WarnAboutInvalidLiterals(outcome);
@@ -163,7 +162,7 @@ int RunCommandLine(int argc, const char* const* argv) {
         case Invocation::Action::ProgramHelp:
             return Print(ProgramHelp());
         case Invocation::Action::CommandHelp:
-            return Print(invocation.direction == Direction::Encode ? EncodeHelp() : DecodeHelp());
+            return Print(invocation.operation == conversion::Operation::Decode ? DecodeHelp() : EncodeHelp());
         case Invocation::Action::Convert:
             break;
     }

@@ -45,7 +45,7 @@ public:
           fd_(fd),
           outputName_(outputName),
           outcome_(outcome),
-          longLine_(OperationOf(settings.direction, settings.mode), *settings.kernel),
+          longLine_(settings.operation, *settings.kernel),
           partBytes_(settings.chunkBytes),
           parts_(kLongLinePartsPerThread * static_cast<std::size_t>(threads)) {}
 
@@ -172,7 +172,7 @@ StreamOutcome ConvertStreams(const std::vector<std::string>& inputs, int outputF
     ChunkReader reader(inputs, settings.chunkBytes);
     ChunkWriter writer(reader, outputFd, outputName, settings, threads, outcome);
     std::atomic<bool> stopping = false;
-    const conversion::Operation operation = OperationOf(settings.direction, settings.mode);
+    const conversion::Operation operation = settings.operation;
     // The chunks' result buffers, used again by later chunks. A result is
     // at most a few times its chunk; a long line's parts are written from
     // a buffer of their own.

@@ -19,8 +19,7 @@ namespace cli {
 inline constexpr std::size_t kDefaultChunkBytes = 64 * 1024;
 
 struct StreamSettings {
-    Direction direction = Direction::Encode;
-    conversion::EscapeMode mode = conversion::EscapeMode::Percent;
+    conversion::Operation operation = conversion::Operation::EncodePercent;
     int threads = 1;
     std::size_t chunkBytes = kDefaultChunkBytes;
     // The UTF-8 kernel that converts; a test names each in turn.

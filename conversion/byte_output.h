@@ -1,5 +1,6 @@
-// A growable byte buffer that the UTF-8 conversions append to. Its new room
-// is not cleared, since the conversions write every byte they keep. A small
+// A growable byte buffer that the UTF-8 conversions append to and the
+// command line reads its input into. Its new room is not cleared, since the
+// conversions and read() write every byte that is kept. A small
 // buffer grows with realloc; a large one (a long line's) is mapped from the
 // system on its own and grows by remapping, which moves its pages rather
 // than copying them, so a line of hundreds of megabytes held here is in
@@ -59,9 +60,18 @@ public:
         return bytes_ + size_;
     }
     void Commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_); }
+    // Room for at least `capacity` bytes in all, the present ones kept.
+    void Reserve(std::size_t capacity) {
+        if (capacity > capacity_) Grow(capacity);
+    }
     // Drops the bytes from `size` on.
     void Truncate(std::size_t size) {
         if (size < size_) size_ = size;
+    }
+    // Drops the first `count` bytes, moving the rest to the front.
+    void DropFront(std::size_t count) {
+        std::memmove(bytes_, bytes_ + count, size_ - count);
+        size_ -= count;
     }
     void Append(std::string_view bytes) {
         char* const at = Extend(bytes.size());

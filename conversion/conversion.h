@@ -14,6 +14,16 @@ namespace conversion {
 // How EncodeLines writes each escape group: "%u4E2D" or "\u4E2D".
 enum class EscapeMode { Percent, Backslash };
 
+// Which conversion lines get: escape() with either kind of group, or
+// unescape(). The one name for it in the command line, the UTF-8
+// conversions and their kernels.
+enum class Operation { EncodePercent, EncodeBackslash, Decode };
+
+// The groups an encoding operation writes; Percent for Decode, which writes none.
+constexpr EscapeMode EscapeModeOf(Operation operation) {
+    return operation == Operation::EncodeBackslash ? EscapeMode::Backslash : EscapeMode::Percent;
+}
+
 // Runs `script` as global code in a fresh context, then evaluates
 // `expression` in that context and returns its value as text.
 //

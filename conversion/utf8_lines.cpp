@@ -20,9 +20,6 @@ using detail::WriteResult;
 using detail::WriteStop;
 
 bool Decoding(Operation operation) { return operation == Operation::Decode; }
-EscapeMode ModeOf(Operation operation) {
-    return operation == Operation::EncodeBackslash ? EscapeMode::Backslash : EscapeMode::Percent;
-}
 
 // Bytes of output room for `inputBytes` bytes of input, and for what the
 // conversion may store past its end.
@@ -62,7 +59,7 @@ LineOutcome FinishLine(std::string_view line, const WriteResult& plain, Operatio
     const std::string_view value(scratch.data(), *valueSize);
     const WriteResult converted = Decoding(operation)
                                       ? kernel.unescapeValue(value, 0, value.size(), out)
-                                      : kernel.escapeValue(value, 0, value.size(), ModeOf(operation), out);
+                                      : kernel.escapeValue(value, 0, value.size(), EscapeModeOf(operation), out);
     if (converted.stop == WriteStop::LoneSurrogate) {
         failure = {Utf8Failure::Kind::LoneSurrogate, 0, converted.unit};
         return LineOutcome::Failed;
@@ -85,7 +82,7 @@ Utf8LinesOutcome ConvertUtf8Lines(std::string_view text, Operation operation, By
         // can, and stops at the end of the text or in the line that holds
         // anything else than a plain literal body's bytes.
         const detail::LinesResult run = Decoding(operation) ? kernel.unescapeLines(text, pos, o)
-                                                            : kernel.escapeLines(text, pos, ModeOf(operation), o);
+                                                            : kernel.escapeLines(text, pos, EscapeModeOf(operation), o);
         outcome.lines += run.lines;
         if (run.run.stop == WriteStop::Done) {
             // The last line, if any, has no end.

@@ -14,8 +14,6 @@
 
 namespace conversion {
 
-enum class Operation { EncodePercent, EncodeBackslash, Decode };
-
 // Why a line cannot be converted at all: its bytes are no UTF-8, or
 // decoding it gives a unit that UTF-8 cannot hold.
 struct Utf8Failure {

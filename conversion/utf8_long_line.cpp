@@ -106,10 +106,7 @@ std::size_t Utf8LongLine::WriteValue(std::size_t from, std::size_t until, ByteOu
     const detail::WriteResult part =
         operation_ == Operation::Decode
             ? kernel_->unescapeValue(value, from, until, o)
-            : kernel_->escapeValue(value, from, until,
-                                      operation_ == Operation::EncodeBackslash ? EscapeMode::Backslash
-                                                                               : EscapeMode::Percent,
-                                      o);
+            : kernel_->escapeValue(value, from, until, EscapeModeOf(operation_), o);
     out.Commit(part.out);
     return part.read;
 }

@@ -643,34 +643,4 @@ TEST(KernelChoiceTest, SupportAgreesWithTheSystemsCpuFlags) {
     EXPECT_EQ(kernels::Supported(*kernels::FindKernel("avx512")), avx512);
 }
 
-TEST(ByteOutputTest, KeepsItsBytesAsItGrowsLarge) {
-    std::mt19937 random(7);
-    std::string expected;
-    conversion::ByteOutput out;
-    while (expected.size() < (std::size_t{40} << 20)) {
-        std::string piece(std::uniform_int_distribution<std::size_t>(1, 3 << 20)(random), '\0');
-        for (char& c : piece) c = static_cast<char>(random());
-        out.Append(piece);
-        expected += piece;
-    }
-    ASSERT_EQ(out.Size(), expected.size());
-    EXPECT_TRUE(out.View() == expected);
-
-    conversion::ByteOutput moved(std::move(out));
-    EXPECT_TRUE(moved.View() == expected);
-    out.Append("after the move");
-    EXPECT_EQ(out.View(), "after the move");
-    out = std::move(moved);
-    EXPECT_TRUE(out.View() == expected);
-    EXPECT_EQ(moved.View(), "after the move");
-
-    out.Truncate(5);
-    out.Append("xyz");
-    EXPECT_EQ(out.View(), expected.substr(0, 5) + "xyz");
-    out.Release();
-    EXPECT_TRUE(out.Empty());
-    out.Append(expected);
-    EXPECT_TRUE(out.View() == expected);
-}
-
 }  // namespace

@@ -22,16 +22,15 @@ namespace {
 
 using conversion::EscapeMode;
 using conversion::JoinedResults;
+using conversion::Operation;
 using Lines = std::vector<std::u16string>;
 using Views = std::vector<std::u16string_view>;
 
-enum class Operation { Percent, Backslash, Decode };
-
 Lines ListResults(const Lines& lines, Operation operation) {
     switch (operation) {
-        case Operation::Percent:
+        case Operation::EncodePercent:
             return conversion::EncodeLines(lines, EscapeMode::Percent);
-        case Operation::Backslash:
+        case Operation::EncodeBackslash:
             return conversion::EncodeLines(lines, EscapeMode::Backslash);
         case Operation::Decode:
             break;
@@ -41,9 +40,9 @@ Lines ListResults(const Lines& lines, Operation operation) {
 
 void AppendViewResults(std::span<const std::u16string_view> lines, Operation operation, JoinedResults& results) {
     switch (operation) {
-        case Operation::Percent:
+        case Operation::EncodePercent:
             return conversion::EncodeLines(lines, EscapeMode::Percent, results);
-        case Operation::Backslash:
+        case Operation::EncodeBackslash:
             return conversion::EncodeLines(lines, EscapeMode::Backslash, results);
         case Operation::Decode:
             return conversion::DecodeLines(lines, results);
@@ -124,11 +123,11 @@ TEST_P(ViewLinesTest, SeededRandomLines) {
 TEST_P(ViewLinesTest, LongLines) { ExpectSameResults(LongLines(), GetParam(), 5); }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ViewLinesTest,
-                         ::testing::Values(Operation::Percent, Operation::Backslash, Operation::Decode),
+                         ::testing::Values(Operation::EncodePercent, Operation::EncodeBackslash, Operation::Decode),
                          [](const ::testing::TestParamInfo<Operation>& info) {
-                             return std::string(info.param == Operation::Percent     ? "Percent"
-                                                : info.param == Operation::Backslash ? "Backslash"
-                                                                                     : "Decode");
+                             return std::string(info.param == Operation::EncodePercent     ? "Percent"
+                                                : info.param == Operation::EncodeBackslash ? "Backslash"
+                                                                                           : "Decode");
                          });
 
 // Results appended after others keep those and count on from them; no

@@ -27,27 +27,26 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cli::Direction;
-using conversion::EscapeMode;
+using conversion::Operation;
 
 struct Conversion {
     const char* name;
-    Direction direction;
-    EscapeMode mode;
+    Operation operation;
     std::vector<std::string> args;
 };
 
 const Conversion kConversions[] = {
-    {"encode", Direction::Encode, EscapeMode::Percent, {"encode", "--quiet"}},
-    {"encode_backslash", Direction::Encode, EscapeMode::Backslash, {"encode", "--backslash", "--quiet"}},
-    {"decode", Direction::Decode, EscapeMode::Percent, {"decode", "--quiet"}},
+    {"encode", Operation::EncodePercent, {"encode", "--quiet"}},
+    {"encode_backslash", Operation::EncodeBackslash, {"encode", "--backslash", "--quiet"}},
+    {"decode", Operation::Decode, {"decode", "--quiet"}},
 };
 
 void PrintTo(const Conversion& conversion, std::ostream* os) { *os << conversion.name; }
 
 std::vector<std::u16string> Convert(const Conversion& conversion, const std::vector<std::u16string>& lines) {
-    return conversion.direction == Direction::Encode ? conversion::EncodeLines(lines, conversion.mode)
-                                                     : conversion::DecodeLines(lines);
+    return conversion.operation == Operation::Decode
+               ? conversion::DecodeLines(lines)
+               : conversion::EncodeLines(lines, conversion::EscapeModeOf(conversion.operation));
 }
 
 bool HasLineBreak(std::u16string_view line) { return line.find_first_of(u"\r\n") != std::u16string_view::npos; }
@@ -137,8 +136,7 @@ TEST_P(StreamChunksTest, SameAsTheCoreLineForLine) {
         const int out = ::open((folder.Path() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(out, 0);
         cli::StreamSettings settings;
-        settings.direction = conversion.direction;
-        settings.mode = conversion.mode;
+        settings.operation = conversion.operation;
         settings.threads = chunks.threads;
         settings.chunkBytes = chunks.chunkBytes;
         settings.kernel = kernel;
