@@ -17,7 +17,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "window/application.h"
 #include "box_capacity.h"
 #include "box_history.h"
 #include "busy_feedback.h"
@@ -68,9 +67,9 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
         setTextCursor(cursor);
         ensureCursorVisible();
     } catch (const std::bad_alloc& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
+        emit failed(QString::fromLocal8Bit(error.what()));
     } catch (const std::length_error& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
+        emit failed(QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -45,6 +45,11 @@ public:
     // What the primary selection and a drag of the selection get.
     QMimeData* CreateSelectionData() const { return createMimeDataFromSelection(); }
 
+signals:
+    // An edit failed for want of memory or over a size limit; `message` says
+    // why. The window shows it in its error box.
+    void failed(const QString& message);
+
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
     // step, but over several turns of the event loop for a large text.
