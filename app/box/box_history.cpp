@@ -174,6 +174,12 @@ void BoxHistory::step(Kind kind) {
         return;
     }
     if (!ReadsLongText()) {
+        // Taking the box's text, unpacking the snapshot and emptying the
+        // document come before the restore's own feedback, and take tenths
+        // of a second for a large text: the cursor changes first.
+        const auto& snapshot = std::get<TextSnapshot>(*next);
+        const BusyCursor busy(box_.document()->characterCount() >= BusyCursor::kUnits ||
+                              snapshot.Bytes() >= BusyCursor::kUnits);
         restoreSnapshot(kind, currentText(), nullptr);
         return;
     }

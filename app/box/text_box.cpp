@@ -285,6 +285,9 @@ void TTextBox::removeSelection(bool copyFirst) {
     // the document's buffer when it is the whole text.
     const qsizetype removed = textCursor().selectionEnd() - textCursor().selectionStart();
     const bool large = removed > kInlinePasteUnits;
+    // Emptying a large document takes tenths of a second: the cursor
+    // changes before the step begins.
+    const BusyCursor busy(large && document()->characterCount() >= BusyCursor::kUnits);
     if (large) history_->BeginStep(removed);
     // Taken after the step began, which may have gone over the document's
     // own steps.

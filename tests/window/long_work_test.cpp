@@ -113,7 +113,7 @@ enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
 enum class Written { Paste, Decode, Encode };
 enum class ReadBefore { DoubleClickClear, PasteOverAll, Encode, EncodeConverted, UndoAfterTyping };
-enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold };
+enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold, DeleteAll };
 
 }  // namespace
 
@@ -772,13 +772,15 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
         QTest::addRow("double-click clear, %s", size) << Wait::Clear << large;
         QTest::addRow("its Ctrl+Z, %s", size) << Wait::UndoOfClear << large;
         QTest::addRow("its Ctrl+Y, %s", size) << Wait::RedoOfClear << large;
+        QTest::addRow("Ctrl+A Delete, %s", size) << Wait::DeleteAll << large;
     }
 }
 
-// A copy, a clear, and the undo and redo of a clear of a large text run
-// without returning to the event loop: the busy cursor shows while they work
-// (seen from the clipboard's and the document's signals, which come in the
-// middle of it) and goes afterwards. A small text changes no cursor.
+// A copy, a clear, the undo and redo of a clear and Ctrl+A Delete of a large
+// text run without returning to the event loop: the busy cursor shows while
+// they work (seen from the clipboard's and the document's first signal, which
+// comes in the middle of it; emptying the document is the long part of
+// Ctrl+A Delete) and goes afterwards. A small text changes no cursor.
 void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     QFETCH(Wait, wait);
     QFETCH(bool, large);
@@ -824,6 +826,10 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
         case Wait::UndoOfClear:
         case Wait::UndoOfTypingAtThreshold: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
         case Wait::RedoOfClear: QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier); break;
+        case Wait::DeleteAll:
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            break;
     }
     // Whatever goes on over later turns has ended.
     QVERIFY(waitUntilIdle());
@@ -833,7 +839,8 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     // An undo or redo of a large text goes on from the event loop.
     QVERIFY(waitUntilIdle());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
+    const bool emptied = wait == Wait::Clear || wait == Wait::RedoOfClear || wait == Wait::DeleteAll;
+    QCOMPARE(RawBoxText(box), emptied ? QString() : text);
 }
 
 namespace {
