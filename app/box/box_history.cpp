@@ -12,6 +12,7 @@
 #include "literal_marks.h"
 #include "long_box_edit.h"
 #include "memory_release.h"
+#include "text_box.h"
 
 namespace {
 
@@ -84,12 +85,7 @@ void StepStack::keepWithinBudget() {
     }
 }
 
-BoxHistory& BoxHistory::Of(QPlainTextEdit& box) {
-    if (auto* history = box.findChild<BoxHistory*>(QString(), Qt::FindDirectChildrenOnly)) return *history;
-    return *new BoxHistory(box);
-}
-
-BoxHistory::BoxHistory(QPlainTextEdit& box) : QObject(&box), box_(box), written_(*box.document()) {
+BoxHistory::BoxHistory(TTextBox& box) : box_(box), written_(*box.document()) {
     // Cancel takes a long edit back with the toolkit's undo, which makes a
     // redo available: nothing else undoes while the edit runs.
     connect(box.document(), &QTextDocument::redoAvailable, this, [this](bool available) {
@@ -132,7 +128,7 @@ void BoxHistory::BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> 
     if (pending_->emptiedFirst) {
         // The marks' selections are cursors into the old text: they go
         // before it does.
-        LiteralMarks::Of(box_).Clear();
+        box_.Marks().Clear();
         document.clear();
     }
 }
@@ -178,6 +174,12 @@ void BoxHistory::step(Kind kind) {
         return;
     }
     if (!ReadsLongText()) {
+        // Taking the box's text, unpacking the snapshot and emptying the
+        // document come before the restore's own feedback, and take tenths
+        // of a second for a large text: the cursor changes first.
+        const auto& snapshot = std::get<TextSnapshot>(*next);
+        const BusyCursor busy(box_.document()->characterCount() >= BusyCursor::kUnits ||
+                              snapshot.Bytes() >= BusyCursor::kUnits);
         restoreSnapshot(kind, currentText(), nullptr);
         return;
     }
@@ -278,11 +280,11 @@ void BoxHistory::endRestore(bool done) {
     if (done) box_.moveCursor(QTextCursor::Start);
 }
 
-void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits, std::optional<TextSnapshot> current) {
-    BoxHistory::Of(box).BeginStep(replacedUnits, std::move(current));
+void BeginWholeTextStep(TTextBox& box, qsizetype replacedUnits, std::optional<TextSnapshot> current) {
+    box.History().BeginStep(replacedUnits, std::move(current));
 }
 
-void EndWholeTextStep(QPlainTextEdit& box, bool releaseMemory) {
-    BoxHistory::Of(box).EndStep();
+void EndWholeTextStep(TTextBox& box, bool releaseMemory) {
+    box.History().EndStep();
     if (releaseMemory) ReleaseFreedMemorySoon();
 }

@@ -31,7 +31,7 @@
 
 class BoxTextReading;
 class BusyFeedback;
-class QPlainTextEdit;
+class TTextBox;
 
 // Bytes of steps that a box's history may hold, undo and redo together.
 inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
@@ -91,12 +91,12 @@ private:
     qsizetype budget_;
 };
 
-// The history of one box, kept as a child of it.
+// The history of one box, a member of it.
 class BoxHistory : public QObject {
     Q_OBJECT
 
 public:
-    static BoxHistory& Of(QPlainTextEdit& box);
+    explicit BoxHistory(TTextBox& box);
     ~BoxHistory() override;
 
     // Whether a whole-text step would have to read a text long enough that
@@ -140,8 +140,6 @@ public:
     const StepStack& Steps() const { return steps_; }
 
 private:
-    explicit BoxHistory(QPlainTextEdit& box);
-
     enum class Kind { Undo, Redo, Recovery };
     TextSnapshot currentText() const;
     // Undoes or redoes the next edit step at once.
@@ -165,7 +163,7 @@ private:
         StepStack before;
     };
 
-    QPlainTextEdit& box_;
+    TTextBox& box_;
     StepStack steps_;
     WrittenText written_;
     std::optional<PendingStep> pending_;
@@ -184,6 +182,6 @@ private:
 // The calls around a whole-text edit of `box`; `releaseMemory` after a large
 // one hands the freed memory back to the system. `current`: the box's text,
 // if the caller has read it.
-void BeginWholeTextStep(QPlainTextEdit& box, qsizetype replacedUnits,
+void BeginWholeTextStep(TTextBox& box, qsizetype replacedUnits,
                         std::optional<TextSnapshot> current = std::nullopt);
-void EndWholeTextStep(QPlainTextEdit& box, bool releaseMemory);
+void EndWholeTextStep(TTextBox& box, bool releaseMemory);

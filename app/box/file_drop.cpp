@@ -17,6 +17,7 @@
 #include "box_capacity.h"
 #include "busy_feedback.h"
 #include "long_box_edit.h"
+#include "text_box.h"
 #include "text_file.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool CarriesLocalFiles(const QMimeData* data) {
 
 }  // namespace
 
-FileDropLoader::FileDropLoader(QPlainTextEdit* box) : QObject(box), box_(box) {
+FileDropLoader::FileDropLoader(TTextBox* box) : QObject(box), box_(box) {
     // Drag and drop events of a text box arrive at its viewport.
     box_->viewport()->installEventFilter(this);
 }

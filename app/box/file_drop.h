@@ -7,7 +7,7 @@
 class QDropEvent;
 class QEvent;
 class QMimeData;
-class QPlainTextEdit;
+class TTextBox;
 
 class FileDropLoader : public QObject {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     // replaces the box's text with the file's text as one step that undo
     // takes back, as a long edit with progress and Cancel for a large file;
     // every other drop (text, web addresses) is left to the box.
-    explicit FileDropLoader(QPlainTextEdit* box);
+    explicit FileDropLoader(TTextBox* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,5 +26,5 @@ private:
     void load(const QMimeData& data);
     void showRefusal(const QString& reason);
 
-    QPlainTextEdit* box_;
+    TTextBox* box_;
 };

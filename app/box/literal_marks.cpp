@@ -109,12 +109,7 @@ QString LineFaultText(const LineFault& fault) {
     return QStringLiteral("第 %1 行第 %2 列：%3").arg(fault.line + 1).arg(fault.column).arg(Reason(fault.kind));
 }
 
-LiteralMarks& LiteralMarks::Of(QPlainTextEdit& box) {
-    if (auto* marks = box.findChild<LiteralMarks*>(QString(), Qt::FindDirectChildrenOnly)) return *marks;
-    return *new LiteralMarks(box);
-}
-
-LiteralMarks::LiteralMarks(QPlainTextEdit& box) : QObject(&box), box_(box) {
+LiteralMarks::LiteralMarks(QPlainTextEdit& box) : box_(box) {
     connect(box.document(), &QTextDocument::contentsChange, this, &LiteralMarks::followEdit);
     box.viewport()->installEventFilter(this);
     // F8 goes to the next fault, as "next error" does in many editors.

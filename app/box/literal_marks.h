@@ -51,8 +51,8 @@ class LiteralMarks : public QObject {
     Q_OBJECT
 
 public:
-    // The marks of `box`, made on first use and owned by the box.
-    static LiteralMarks& Of(QPlainTextEdit& box);
+    // The marks of `box`; the box owns them (TTextBox::Marks()).
+    explicit LiteralMarks(QPlainTextEdit& box);
 
     // Marks the faults in the box, whose text must be the one converted.
     void Show(const LineFaults& faults);
@@ -70,8 +70,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit LiteralMarks(QPlainTextEdit& box);
-
     // Document positions, kept up to date as the text changes.
     struct Mark {
         int start;      // the marked units

@@ -11,8 +11,9 @@
 #include "memory_release.h"
 #include "text_replacement.h"
 #include "text_snapshot.h"
+#include "text_box.h"
 
-LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel, Step step)
+LongBoxEdit::LongBoxEdit(TTextBox& box, const QTextCursor& range, QString text, QString busyLabel, Step step)
     : QObject(&box), box_(box), step_(step), range_(range), text_(std::move(text)),
       replacedUnits_(range.selectionEnd() - range.selectionStart()), changedUnits_(replacedUnits_ + text_.size()),
       wholeText_(range.selectionStart() == 0 && range.selectionEnd() == box.document()->characterCount() - 1),
@@ -22,7 +23,7 @@ LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString 
     // it is found again by its positions, the same once the steps are back.
     const int anchor = range.anchor();
     const int position = range.position();
-    BoxHistory::Of(box).TakeToolkitSteps();
+    box.History().TakeToolkitSteps();
     range_ = QTextCursor(box.document());
     range_.setPosition(anchor);
     range_.setPosition(position, QTextCursor::KeepAnchor);
@@ -32,17 +33,10 @@ LongBoxEdit::LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString 
 // touched then, and the feedback goes with its destructor.
 LongBoxEdit::~LongBoxEdit() = default;
 
-LongBoxEdit* LongBoxEdit::RunningOn(const QPlainTextEdit& box) {
-    for (QObject* child : box.children()) {
-        auto* edit = qobject_cast<LongBoxEdit*>(child);
-        if (edit != nullptr && edit->running_) return edit;
-    }
-    return nullptr;
-}
-
 void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressDone) {
     if (running_ || ended_) return;
     running_ = true;
+    box_.SetRunningEdit(this);
     wasReadOnly_ = box_.isReadOnly();
     box_.setReadOnly(true);
     progressDone_ = progressDone;
@@ -57,7 +51,7 @@ void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressD
     if (feedback_) connect(feedback_.get(), &BusyFeedback::canceled, this, &LongBoxEdit::Cancel);
     if (boxText_) {
         replace(std::move(*boxText_));
-    } else if (step_ == Step::Recorded && BoxHistory::Of(box_).ReadsLongText()) {
+    } else if (step_ == Step::Recorded && box_.History().ReadsLongText()) {
         readFirst();
     } else {
         replace(std::nullopt);
@@ -129,12 +123,13 @@ void LongBoxEdit::end(bool completed) {
     if (!running_) return;
     running_ = false;
     ended_ = true;
+    if (box_.RunningEdit() == this) box_.SetRunningEdit(nullptr);
     box_.setReadOnly(wasReadOnly_);
     // After a Cancel, the history takes its snapshot back.
     if (step_ == Step::Recorded) EndWholeTextStep(box_, false);
     // The box now holds the text as written, which the next step need not
     // read again.
-    if (completed && wholeText_) BoxHistory::Of(box_).RememberWrittenText(text_);
+    if (completed && wholeText_) box_.History().RememberWrittenText(text_);
     text_ = QString();
     // The replaced text, or the canceled part of the new one, is freed.
     if (changedUnits_ >= kReleaseAfterUnits) ReleaseFreedMemorySoon();

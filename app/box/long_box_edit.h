@@ -16,7 +16,7 @@
 class BoxTextReading;
 class BusyFeedback;
 class TextSnapshot;
-class QPlainTextEdit;
+class TTextBox;
 class TextReplacement;
 
 class LongBoxEdit : public QObject {
@@ -35,13 +35,10 @@ public:
     // An edit of `box` that replaces the selection of `range` (or inserts at
     // its position) with `text`. `busyLabel`: the dialog's text, e.g.
     // "正在粘贴…". The edit is a child of the box and deletes itself once it
-    // has ended.
-    LongBoxEdit(QPlainTextEdit& box, const QTextCursor& range, QString text, QString busyLabel,
+    // has ended; while it runs, it is the box's RunningEdit().
+    LongBoxEdit(TTextBox& box, const QTextCursor& range, QString text, QString busyLabel,
                 Step step = Step::Recorded);
     ~LongBoxEdit() override;
-
-    // The edit under way on `box`, or null.
-    static LongBoxEdit* RunningOn(const QPlainTextEdit& box);
 
     // Writes the first pieces now and the others from the event loop; ended()
     // follows, within Start() when the first turn wrote everything. The box
@@ -77,7 +74,7 @@ private:
     void replace(std::optional<TextSnapshot> current);
     void end(bool completed);
 
-    QPlainTextEdit& box_;
+    TTextBox& box_;
     Step step_;
     QTextCursor range_;
     QString text_;

@@ -12,8 +12,9 @@
 #include "busy_feedback.h"
 #include "line_segments.h"
 #include "selection_mime_data.h"
+#include "text_box.h"
 
-SelectionCopy::SelectionCopy(QPlainTextEdit& box, qsizetype pieceUnits)
+SelectionCopy::SelectionCopy(TTextBox& box, qsizetype pieceUnits)
     : QObject(&box), box_(box), pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
     const QTextCursor selection = box_.textCursor();
     start_ = selection.selectionStart();
@@ -27,17 +28,10 @@ SelectionCopy::SelectionCopy(QPlainTextEdit& box, qsizetype pieceUnits)
 // The box's own destruction takes the copy with it, the box untouched.
 SelectionCopy::~SelectionCopy() = default;
 
-SelectionCopy* SelectionCopy::RunningOn(const QPlainTextEdit& box) {
-    for (QObject* child : box.children()) {
-        auto* copy = qobject_cast<SelectionCopy*>(child);
-        if (copy != nullptr && copy->running_) return copy;
-    }
-    return nullptr;
-}
-
 void SelectionCopy::Start() {
     if (running_ || ended_) return;
     running_ = true;
+    box_.SetRunningCopy(this);
     wasReadOnly_ = box_.isReadOnly();
     box_.setReadOnly(true);
     text_.reserve(end_ - start_);
@@ -95,6 +89,7 @@ void SelectionCopy::readForOneTurn() {
 void SelectionCopy::end(bool completed) {
     running_ = false;
     ended_ = true;
+    if (box_.RunningCopy() == this) box_.SetRunningCopy(nullptr);
     text_ = QString();
     utf8_ = QByteArray();
     box_.setReadOnly(wasReadOnly_);

@@ -16,7 +16,7 @@
 #include <QTimer>
 
 class BusyFeedback;
-class QPlainTextEdit;
+class TTextBox;
 
 class SelectionCopy : public QObject {
     Q_OBJECT
@@ -28,12 +28,10 @@ public:
     static constexpr int kTurnMs = 40;
 
     // A copy of the selection of `box`'s text cursor. The copy is a child of
-    // the box and deletes itself once it has ended.
-    SelectionCopy(QPlainTextEdit& box, qsizetype pieceUnits = kPieceUnits);
+    // the box and deletes itself once it has ended; while it runs, it is the
+    // box's RunningCopy().
+    SelectionCopy(TTextBox& box, qsizetype pieceUnits = kPieceUnits);
     ~SelectionCopy() override;
-
-    // The copy under way from `box`, or null.
-    static SelectionCopy* RunningOn(const QPlainTextEdit& box);
 
     // Reads the first turn's pieces now, behind the busy cursor for a large
     // selection, and the others from the event loop; ended() follows, within
@@ -51,7 +49,7 @@ private:
     void readForOneTurn();
     void end(bool completed);
 
-    QPlainTextEdit& box_;
+    TTextBox& box_;
     int next_;
     int end_;
     int start_;

@@ -17,18 +17,32 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "window/application.h"
 #include "box_capacity.h"
 #include "box_history.h"
 #include "busy_feedback.h"
 #include "line_segments.h"
+#include "literal_marks.h"
 #include "long_box_edit.h"
 #include "selection_copy.h"
 #include "selection_mime_data.h"
 
-TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent), history_(std::make_unique<BoxHistory>(*this)) {}
 
+// The history and the marks go before the box's document and viewport.
 TTextBox::~TTextBox() = default;
+
+LiteralMarks& TTextBox::Marks() {
+    if (!marks_) marks_ = std::make_unique<LiteralMarks>(*this);
+    return *marks_;
+}
+
+LongBoxEdit* TTextBox::RunningEdit() const { return runningEdit_; }
+
+SelectionCopy* TTextBox::RunningCopy() const { return runningCopy_; }
+
+void TTextBox::SetRunningEdit(LongBoxEdit* edit) { runningEdit_ = edit; }
+
+void TTextBox::SetRunningCopy(SelectionCopy* copy) { runningCopy_ = copy; }
 
 void TTextBox::insertFromMimeData(const QMimeData* source) {
     if (IsBusy()) return;
@@ -68,9 +82,9 @@ void TTextBox::insertFromMimeData(const QMimeData* source) {
         setTextCursor(cursor);
         ensureCursorVisible();
     } catch (const std::bad_alloc& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
+        emit failed(QString::fromLocal8Bit(error.what()));
     } catch (const std::length_error& error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()));
+        emit failed(QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -255,7 +269,7 @@ void TTextBox::copyInPieces() {
 }
 
 void TTextBox::undoOrRedo(bool redoing) {
-    BoxHistory& history = BoxHistory::Of(*this);
+    BoxHistory& history = *history_;
     if (redoing) {
         history.Redo();
     } else {
@@ -271,7 +285,10 @@ void TTextBox::removeSelection(bool copyFirst) {
     // the document's buffer when it is the whole text.
     const qsizetype removed = textCursor().selectionEnd() - textCursor().selectionStart();
     const bool large = removed > kInlinePasteUnits;
-    if (large) BeginWholeTextStep(*this, removed);
+    // Emptying a large document takes tenths of a second: the cursor
+    // changes before the step begins.
+    const BusyCursor busy(large && document()->characterCount() >= BusyCursor::kUnits);
+    if (large) history_->BeginStep(removed);
     // Taken after the step began, which may have gone over the document's
     // own steps.
     QTextCursor cursor = textCursor();
@@ -295,7 +312,7 @@ QMenu* TTextBox::CreateContextMenu(const QPoint& position) {
     rewire(QStringLiteral("edit-undo"), [this] { undoOrRedo(false); });
     rewire(QStringLiteral("edit-redo"), [this] { undoOrRedo(true); });
     // The toolkit knows only its own steps, not the whole-text ones.
-    const BoxHistory& history = BoxHistory::Of(*this);
+    const BoxHistory& history = *history_;
     const bool editable = !isReadOnly();
     if (auto* undoAction = menu->findChild<QAction*>(QStringLiteral("edit-undo")))
         undoAction->setEnabled(editable && history.CanUndo());
@@ -310,15 +327,13 @@ void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TTextBox::IsBusy() const {
-    const auto* history = findChild<BoxHistory*>(QString(), Qt::FindDirectChildrenOnly);
-    return LongBoxEdit::RunningOn(*this) != nullptr || SelectionCopy::RunningOn(*this) != nullptr ||
-           (history != nullptr && history->IsRestoring());
+    return runningEdit_ != nullptr || runningCopy_ != nullptr || history_->IsRestoring();
 }
 
 void TTextBox::CancelLongWork() {
-    if (LongBoxEdit* edit = LongBoxEdit::RunningOn(*this)) edit->Cancel();
-    if (SelectionCopy* copy = SelectionCopy::RunningOn(*this)) copy->Cancel();
-    BoxHistory::Of(*this).CancelReading();
+    if (LongBoxEdit* edit = runningEdit_) edit->Cancel();
+    if (SelectionCopy* copy = runningCopy_) copy->Cancel();
+    history_->CancelReading();
 }
 
 void TTextBox::pasteInPieces(QString text) {

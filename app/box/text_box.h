@@ -8,8 +8,13 @@
 #include <memory>
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
+class BoxHistory;
+class LiteralMarks;
+class LongBoxEdit;
+class SelectionCopy;
 class QContextMenuEvent;
 class QKeyEvent;
 class QMenu;
@@ -31,6 +36,19 @@ public:
     // across a join as the keys do. The caller owns the menu.
     QMenu* CreateContextMenu(const QPoint& position);
 
+    // The box's one undo history.
+    BoxHistory& History() { return *history_; }
+    const BoxHistory& History() const { return *history_; }
+    // The fault marks of the last conversion, made on first use.
+    LiteralMarks& Marks();
+
+    // The long edit (long_box_edit.h) or large copy (selection_copy.h) under
+    // way on the box, or null. Each tells the box when it starts and ends.
+    LongBoxEdit* RunningEdit() const;
+    SelectionCopy* RunningCopy() const;
+    void SetRunningEdit(LongBoxEdit* edit);
+    void SetRunningCopy(SelectionCopy* copy);
+
     // Whether a long edit (a large paste, a conversion's result, a dropped
     // file, a clear) or a large copy is under way; the box is read-only
     // meanwhile.
@@ -44,6 +62,11 @@ public:
 
     // What the primary selection and a drag of the selection get.
     QMimeData* CreateSelectionData() const { return createMimeDataFromSelection(); }
+
+signals:
+    // An edit failed for want of memory or over a size limit; `message` says
+    // why. The window shows it in its error box.
+    void failed(const QString& message);
 
 protected:
     // The same text as the toolkit's paste, unit for unit and as one undo
@@ -80,4 +103,9 @@ private:
     // Copies the selection in pieces when it is large.
     void copyInPieces();
     void pasteInPieces(QString text);
+
+    std::unique_ptr<BoxHistory> history_;
+    std::unique_ptr<LiteralMarks> marks_;
+    QPointer<LongBoxEdit> runningEdit_;
+    QPointer<SelectionCopy> runningCopy_;
 };

@@ -12,8 +12,9 @@
 #include "box_history.h"
 #include "line_segments.h"
 #include "memory_release.h"
+#include "text_box.h"
 
-void ReplaceBoxText(QPlainTextEdit& box, const QString& text) {
+void ReplaceBoxText(TTextBox& box, const QString& text) {
     const qsizetype replaced = box.document()->characterCount();
     BeginWholeTextStep(box, replaced);
     QTextCursor cursor(box.document());

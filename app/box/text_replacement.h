@@ -8,11 +8,11 @@
 #include <QTextCursor>
 #include <QTimer>
 
-class QPlainTextEdit;
+class TTextBox;
 
 // Replaces the whole text of the box in one edit that one undo takes back,
 // and leaves the cursor at the start as setPlainText() does.
-void ReplaceBoxText(QPlainTextEdit& box, const QString& text);
+void ReplaceBoxText(TTextBox& box, const QString& text);
 
 class TextReplacement : public QObject {
     Q_OBJECT

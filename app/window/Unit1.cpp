@@ -30,6 +30,7 @@
 #include <QTextDocument>
 
 #include "accessible_texts.h"
+#include "application.h"
 #include "box/box_capacity.h"
 #include "conversion/conversion.h"
 #include "conversion_run.h"
@@ -75,6 +76,7 @@ QFont WindowFont() {
 TTextBox* CreateTextBox(QWidget* parent, const char* name, QRect geometry) {
     auto* box = new TTextBox(parent);
     box->setObjectName(QLatin1String(name));
+    QObject::connect(box, &TTextBox::failed, box, &ShowErrorBox);
     box->setGeometry(geometry);
     // Long lines scroll sideways instead of wrapping.
     box->setLineWrapMode(QPlainTextEdit::NoWrap);

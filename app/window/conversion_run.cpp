@@ -21,6 +21,7 @@
 #include "box/line_segments.h"
 #include "box/long_box_edit.h"
 #include "box/memory_release.h"
+#include "box/text_box.h"
 #include "box/text_replacement.h"
 
 namespace {
@@ -37,7 +38,7 @@ QTextCursor WholeText(QPlainTextEdit& box) {
 
 }  // namespace
 
-ConversionRun::ConversionRun(QPlainTextEdit& source, QPlainTextEdit& target, LineConversion convert,
+ConversionRun::ConversionRun(TTextBox& source, TTextBox& target, LineConversion convert,
                              QString busyLabel, QWidget& window)
     : source_(source), target_(target), convert_(std::move(convert)), busyLabel_(std::move(busyLabel)),
       window_(window) {
@@ -59,8 +60,8 @@ ConversionRun::~ConversionRun() {
 void ConversionRun::Start() {
     sourceWasReadOnly_ = source_.isReadOnly();
     targetWasReadOnly_ = target_.isReadOnly();
-    LiteralMarks::Of(source_).Clear();
-    LiteralMarks::Of(target_).Clear();
+    source_.Marks().Clear();
+    target_.Marks().Clear();
     try {
         // Reading a large box takes a while before the run's own feedback.
         const BusyCursor busy(source_.document()->characterCount() > kInlineUnits);
@@ -101,7 +102,7 @@ void ConversionRun::startWorker(const QString& sourceText) {
 }
 
 void ConversionRun::readTarget() {
-    if (BoxHistory::Of(target_).KnowsBoxText()) return;
+    if (target_.History().KnowsBoxText()) return;
     // The window's thread waits for the worker anyway.
     targetReading_ = std::make_unique<BoxTextReading>(target_);
     connect(targetReading_.get(), &BoxTextReading::ended, this, &ConversionRun::onTargetRead);
@@ -158,7 +159,7 @@ void ConversionRun::writeResult(const QString& text) {
 }
 
 void ConversionRun::markFaults() {
-    LiteralMarks::Of(source_).Show(faults_);
+    source_.Marks().Show(faults_);
 }
 
 void ConversionRun::Cancel() {

@@ -21,7 +21,7 @@
 class BoxTextReading;
 class BusyFeedback;
 class LongBoxEdit;
-class QPlainTextEdit;
+class TTextBox;
 class QWidget;
 
 class ConversionRun : public QObject {
@@ -40,7 +40,7 @@ public:
 
     // `busyLabel`: the dialog's text, e.g. "正在加密…". Both boxes stay
     // read-only while the run lasts, so that nothing edits them under it.
-    ConversionRun(QPlainTextEdit& source, QPlainTextEdit& target, LineConversion convert, QString busyLabel,
+    ConversionRun(TTextBox& source, TTextBox& target, LineConversion convert, QString busyLabel,
                   QWidget& window);
     // Cancels the worker and waits for it; what was written stays.
     ~ConversionRun() override;
@@ -69,8 +69,8 @@ private:
     void fail(const QString& error);
     void finish();
 
-    QPlainTextEdit& source_;
-    QPlainTextEdit& target_;
+    TTextBox& source_;
+    TTextBox& target_;
     LineConversion convert_;
     QString busyLabel_;
     QWidget& window_;

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "box/line_segments.h"
+#include "box/text_box.h"
 #include "box/text_replacement.h"
 
 std::vector<std::u16string> LinesOfRawText(QStringView rawText) {
@@ -43,7 +44,7 @@ std::vector<std::u16string> BoxLines(const QPlainTextEdit& box) {
     return LinesOfRawText(BoxRawText(*box.document()));
 }
 
-void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines) {
+void SetBoxLines(TTextBox& box, const std::vector<std::u16string>& lines) {
     // The whole text in one insertion: the document is laid out once, which
     // keeps a result of many thousand lines fast.
     ReplaceBoxText(box, TextOfLines(lines));

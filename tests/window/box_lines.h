@@ -16,6 +16,7 @@
 #include <QStringView>
 
 class QPlainTextEdit;
+class TTextBox;
 
 // The lines of a box's raw text (BoxRawText(), lines separated by U+2029):
 // the text of each line exactly as the box holds it. A line break at the
@@ -35,4 +36,4 @@ std::vector<std::u16string> BoxLines(const QPlainTextEdit& box);
 // Replaces the text of the box with the lines, each followed by a line break,
 // in one edit that one undo takes back. A line break inside a line (CR LF,
 // CR, LF, U+2029), and U+FDD0 or U+FDD1, starts a new line of the box.
-void SetBoxLines(QPlainTextEdit& box, const std::vector<std::u16string>& lines);
+void SetBoxLines(TTextBox& box, const std::vector<std::u16string>& lines);

@@ -492,7 +492,7 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine() {
     QCOMPARE(RawBoxText(&box), after);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     // Every key undone through the box's history gives the text back.
-    while (BoxHistory::Of(box).CanUndo()) QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    while (box.History().CanUndo()) QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(RawBoxText(&box), text);
 }
 

@@ -26,6 +26,7 @@
 #include "box_text.h"
 #include "box/line_segments.h"
 #include "box/literal_marks.h"
+#include "box/text_box.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ QStringList MarkedTexts(const QPlainTextEdit* box) {
 }
 
 // The tooltip of each mark of the box, looked up at its first unit.
-QStringList MarkToolTips(QPlainTextEdit* box) {
+QStringList MarkToolTips(TTextBox* box) {
     QStringList tips;
     for (const QTextEdit::ExtraSelection& selection : box->extraSelections())
-        tips << LiteralMarks::Of(*box).ToolTipAt(selection.cursor.selectionStart());
+        tips << box->Marks().ToolTipAt(selection.cursor.selectionStart());
     return tips;
 }
 
@@ -120,8 +121,8 @@ void LiteralMarksTest::marksWhereAndWhy() {
     QFETCH(QString, text);
     QFETCH(QStringList, marked);
     QFETCH(QStringList, tips);
-    QPlainTextEdit* source = decode ? form_->Memo2 : form_->Memo1;
-    QPlainTextEdit* target = decode ? form_->Memo1 : form_->Memo2;
+    TTextBox* source = decode ? form_->Memo2 : form_->Memo1;
+    TTextBox* target = decode ? form_->Memo1 : form_->Memo2;
     convert(source, text);
 
     QCOMPARE(MarkedTexts(source), marked);
@@ -138,7 +139,7 @@ void LiteralMarksTest::marksWhereAndWhy() {
 
 void LiteralMarksTest::hoverShowsTheReason() {
     convert(form_->Memo1, QStringLiteral("ok\nC:\\xampp\\htdocs\n"));
-    QPlainTextEdit* box = form_->Memo1;
+    TTextBox* box = form_->Memo1;
     QCOMPARE(box->extraSelections().size(), 1);
     QTextCursor onMark(box->document());
     onMark.setPosition(box->extraSelections().front().cursor.selectionStart() + 1);
@@ -146,8 +147,8 @@ void LiteralMarksTest::hoverShowsTheReason() {
 
     // Either half of the mark's last unit is over the mark.
     const QTextCursor mark = box->extraSelections().front().cursor;
-    QCOMPARE(LiteralMarks::Of(*box).ToolTipAt(mark.selectionEnd()), LiteralMarks::Of(*box).ToolTipAt(mark.selectionStart()));
-    QCOMPARE(LiteralMarks::Of(*box).ToolTipAt(mark.selectionEnd() + 1), QString());
+    QCOMPARE(box->Marks().ToolTipAt(mark.selectionEnd()), box->Marks().ToolTipAt(mark.selectionStart()));
+    QCOMPARE(box->Marks().ToolTipAt(mark.selectionEnd() + 1), QString());
 
     QHelpEvent hover(QEvent::ToolTip, overMark, box->viewport()->mapToGlobal(overMark));
     QApplication::sendEvent(box->viewport(), &hover);
@@ -176,7 +177,7 @@ void LiteralMarksTest::marksGoWithAnEditOrTheNextConversion() {
     form_->Memo1->moveCursor(QTextCursor::Start);
     QTest::keyClick(form_->Memo1, Qt::Key_A);
     QVERIFY(form_->Memo1->extraSelections().isEmpty());
-    QCOMPARE(LiteralMarks::Of(*form_->Memo1).ToolTipAt(3), QString());
+    QCOMPARE(form_->Memo1->Marks().ToolTipAt(3), QString());
 
     // The next conversion, whichever way: Encode again with valid text, and
     // a Decode, which writes into the marked box.
@@ -266,7 +267,7 @@ void LiteralMarksTest::marksFollowTheText() {
     QFETCH(QString, keys);
     QFETCH(QString, pasted);
     QFETCH(QStringList, tips);
-    QPlainTextEdit* box = form_->Memo1;
+    TTextBox* box = form_->Memo1;
     const QString plainDescription = box->accessibleDescription();
     convert(box, kThreeBadLines);
     QCOMPARE(MarkedTexts(box), (QStringList{"\"", "\\xa", "\\x4"}));
@@ -295,7 +296,7 @@ void LiteralMarksTest::marksFollowTheText() {
     QCOMPARE(MarkToolTips(box), tips);
     // Each mark that stays still covers the units it was made for.
     for (const QString& text : MarkedTexts(box)) QVERIFY2(marked.contains(text), qPrintable(text));
-    QCOMPARE(LiteralMarks::Of(*box).MarkCount(), static_cast<std::size_t>(tips.size()));
+    QCOMPARE(box->Marks().MarkCount(), static_cast<std::size_t>(tips.size()));
     if (tips.isEmpty()) {
         QCOMPARE(box->accessibleDescription(), plainDescription);
     } else {
@@ -312,7 +313,7 @@ void LiteralMarksTest::marksFollowAnEditBeforeALongLine() {
     QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 60000);
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!form_->IsBusy(), 60000);
-    QPlainTextEdit* box = form_->Memo1;
+    TTextBox* box = form_->Memo1;
     QCOMPARE(MarkToolTips(box), QStringList{SecondTip(3)});
 
     // Typing in the long line's first segment until it is cut again, and an
@@ -332,7 +333,7 @@ void LiteralMarksTest::marksFollowAnEditBeforeALongLine() {
 }
 
 void LiteralMarksTest::keyboardAndScreenReaderReachTheMarks() {
-    QPlainTextEdit* box = form_->Memo1;
+    TTextBox* box = form_->Memo1;
     const QString plainDescription = box->accessibleDescription();
     convert(box, QStringLiteral("ok\na\"b\nok\nC:\\xampp\n"));
     QCOMPARE(box->accessibleDescription(),
@@ -399,14 +400,14 @@ void LiteralMarksTest::manyBadLinesAreCapped() {
     // Each line bad, 100,000 of them: the first ones are marked, the
     // tooltip says how many there are.
     convert(form_->Memo1, QStringLiteral("\\x\n").repeated(100000));
-    QCOMPARE(LiteralMarks::Of(*form_->Memo1).MarkCount(), LineFaults::kMostKept);
+    QCOMPARE(form_->Memo1->Marks().MarkCount(), LineFaults::kMostKept);
     QCOMPARE(form_->Memo1->extraSelections().size(), static_cast<qsizetype>(LineFaults::kMostKept));
     QCOMPARE(MarkToolTips(form_->Memo1).back(),
              QStringLiteral("第 1000 行第 1 列：\\x 后面必须有两位十六进制数字\n共有 100000 行没有转换，只标出了前 1000 行。"));
     QVERIFY(form_->Memo1->accessibleDescription().contains(QStringLiteral("有 100000 行不是有效的字符串")));
 
     // F8 from the end of the box brings the first mark into view.
-    QPlainTextEdit* box = form_->Memo1;
+    TTextBox* box = form_->Memo1;
     box->moveCursor(QTextCursor::End);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_F8);

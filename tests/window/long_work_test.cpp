@@ -113,7 +113,7 @@ enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
 enum class Written { Paste, Decode, Encode };
 enum class ReadBefore { DoubleClickClear, PasteOverAll, Encode, EncodeConverted, UndoAfterTyping };
-enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold };
+enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold, DeleteAll };
 
 }  // namespace
 
@@ -272,7 +272,7 @@ void LongWorkTest::undoTakesBackTheWholeEdit() {
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), before);
     // The edit was the box's only step.
-    QVERIFY(!BoxHistory::Of(*target).CanUndo());
+    QVERIFY(!target->History().CanUndo());
 
     // Redo brings the whole result back, and undo the earlier text again.
     QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
@@ -307,8 +307,8 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     PasteIntoBox(target, kTrickyText);
     // The paste, the document's own step, taken into the history: its count
     // then holds every step.
-    BoxHistory::Of(*target).TakeToolkitSteps();
-    const qsizetype undoSteps = BoxHistory::Of(*target).Steps().UndoSteps();
+    target->History().TakeToolkitSteps();
+    const qsizetype undoSteps = target->History().Steps().UndoSteps();
 
     QTest::mouseClick(buttonOf(edit), Qt::LeftButton);
     QVERIFY(form_->IsBusy());
@@ -332,8 +332,8 @@ void LongWorkTest::longRunShowsProgressAndCancelRestores() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*target).Steps().UndoSteps(), undoSteps);
-    QVERIFY(!BoxHistory::Of(*target).CanRedo());
+    QCOMPARE(target->History().Steps().UndoSteps(), undoSteps);
+    QVERIFY(!target->History().CanRedo());
     QVERIFY(!form_->Memo1->isReadOnly());
     QVERIFY(!form_->Memo2->isReadOnly());
     QVERIFY(!QApplication::overrideCursor());
@@ -364,8 +364,8 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     PasteIntoBox(target, kTrickyText);
     // The paste, the document's own step, taken into the history: its count
     // then holds every step.
-    BoxHistory::Of(*target).TakeToolkitSteps();
-    const qsizetype undoSteps = BoxHistory::Of(*target).Steps().UndoSteps();
+    target->History().TakeToolkitSteps();
+    const qsizetype undoSteps = target->History().Steps().UndoSteps();
 
     if (what == QStringLiteral("Encode")) {
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
@@ -391,8 +391,8 @@ void LongWorkTest::cancelWhileWritingRestoresTheBox() {
     QVERIFY(waitUntilIdle());
     QVERIFY(canceled);
     QCOMPARE(RawBoxText(target), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*target).Steps().UndoSteps(), undoSteps);
-    QVERIFY(!BoxHistory::Of(*target).CanRedo());
+    QCOMPARE(target->History().Steps().UndoSteps(), undoSteps);
+    QVERIFY(!target->History().CanRedo());
     QVERIFY(!target->isReadOnly());
 }
 
@@ -441,14 +441,14 @@ void LongWorkTest::cancelDuringUndoKeepsTheBox() {
     QVERIFY(canceled);
     QCOMPARE(RawBoxText(form_->Memo1), QString());
     QVERIFY(!form_->Memo1->isReadOnly());
-    QVERIFY(BoxHistory::Of(*form_->Memo1).CanUndo());
-    QVERIFY(!BoxHistory::Of(*form_->Memo1).CanRedo());
+    QVERIFY(form_->Memo1->History().CanUndo());
+    QVERIFY(!form_->Memo1->History().CanRedo());
 
     // The next undo goes through.
     QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(form_->Memo1), text);
-    QVERIFY(!BoxHistory::Of(*form_->Memo1).CanUndo());
+    QVERIFY(!form_->Memo1->History().CanUndo());
 }
 
 void LongWorkTest::clicksDuringRunStartNothing_data() {
@@ -772,13 +772,15 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor_data() {
         QTest::addRow("double-click clear, %s", size) << Wait::Clear << large;
         QTest::addRow("its Ctrl+Z, %s", size) << Wait::UndoOfClear << large;
         QTest::addRow("its Ctrl+Y, %s", size) << Wait::RedoOfClear << large;
+        QTest::addRow("Ctrl+A Delete, %s", size) << Wait::DeleteAll << large;
     }
 }
 
-// A copy, a clear, and the undo and redo of a clear of a large text run
-// without returning to the event loop: the busy cursor shows while they work
-// (seen from the clipboard's and the document's signals, which come in the
-// middle of it) and goes afterwards. A small text changes no cursor.
+// A copy, a clear, the undo and redo of a clear and Ctrl+A Delete of a large
+// text run without returning to the event loop: the busy cursor shows while
+// they work (seen from the clipboard's and the document's first signal, which
+// comes in the middle of it; emptying the document is the long part of
+// Ctrl+A Delete) and goes afterwards. A small text changes no cursor.
 void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     QFETCH(Wait, wait);
     QFETCH(bool, large);
@@ -824,6 +826,10 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
         case Wait::UndoOfClear:
         case Wait::UndoOfTypingAtThreshold: QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); break;
         case Wait::RedoOfClear: QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier); break;
+        case Wait::DeleteAll:
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            break;
     }
     // Whatever goes on over later turns has ended.
     QVERIFY(waitUntilIdle());
@@ -833,7 +839,8 @@ void LongWorkTest::longWorkOnTheWindowsThreadShowsTheBusyCursor() {
     // An undo or redo of a large text goes on from the event loop.
     QVERIFY(waitUntilIdle());
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(RawBoxText(box), wait == Wait::Clear || wait == Wait::RedoOfClear ? QString() : text);
+    const bool emptied = wait == Wait::Clear || wait == Wait::RedoOfClear || wait == Wait::DeleteAll;
+    QCOMPARE(RawBoxText(box), emptied ? QString() : text);
 }
 
 namespace {
@@ -1043,7 +1050,7 @@ void LongWorkTest::droppedLargeFileGoesInAsALongEdit() {
         // first: its text comes back, as the one undo step it was.
         QVERIFY(waitUntilIdle());
         QCOMPARE(RawBoxText(box), kTrickyText);
-        QVERIFY(!BoxHistory::Of(*box).CanRedo());
+        QVERIFY(!box->History().CanRedo());
         return;
     }
     QCOMPARE(RawBoxText(box), text);
@@ -1212,7 +1219,7 @@ void LongWorkTest::writtenTextComesBackWithoutARead() {
             break;
     }
     QVERIFY(waitUntilIdle());
-    BoxHistory& history = BoxHistory::Of(*box);
+    BoxHistory& history = box->History();
     QVERIFY(history.KnowsBoxText());
     if (typedSince) {
         TypeAtEnd(box);
@@ -1269,7 +1276,7 @@ void LongWorkTest::cancelWhileReadingKeepsTheBox() {
         TypeAtEnd(box);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    BoxHistory& history = BoxHistory::Of(*box);
+    BoxHistory& history = box->History();
     QVERIFY(history.ReadsLongText());
     const QString text = RawBoxText(box);
     history.TakeToolkitSteps();
@@ -1357,8 +1364,8 @@ void LongWorkTest::fileDroppedDuringALongEditIsRefused() {
     file.close();
     TTextBox* box = form_->Memo1;
     PasteIntoBox(box, kTrickyText);
-    BoxHistory::Of(*box).TakeToolkitSteps();
-    const qsizetype undoSteps = BoxHistory::Of(*box).Steps().UndoSteps();
+    box->History().TakeToolkitSteps();
+    const qsizetype undoSteps = box->History().Steps().UndoSteps();
     const QString large = RepeatedLines(QStringLiteral("中文abc"), 600000);
     PasteIntoBox(box, large);
     QVERIFY(form_->IsBusy());
@@ -1374,8 +1381,8 @@ void LongWorkTest::fileDroppedDuringALongEditIsRefused() {
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), large);
     // The paste is the one new step, and nothing can be redone.
-    QCOMPARE(BoxHistory::Of(*box).Steps().UndoSteps(), undoSteps + 1);
-    QVERIFY(!BoxHistory::Of(*box).CanRedo());
+    QCOMPARE(box->History().Steps().UndoSteps(), undoSteps + 1);
+    QVERIFY(!box->History().CanRedo());
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), kTrickyText);
@@ -1391,18 +1398,18 @@ void LongWorkTest::cancelKeepsTheWholeHistory() {
     const QString typed = RawBoxText(box);
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(RawBoxText(box), kTrickyText);
-    const qsizetype undoSteps = BoxHistory::Of(*box).Steps().UndoSteps();
-    QCOMPARE(BoxHistory::Of(*box).Steps().RedoSteps(), 1);
+    const qsizetype undoSteps = box->History().Steps().UndoSteps();
+    QCOMPARE(box->History().Steps().RedoSteps(), 1);
 
     PasteIntoBox(box, RepeatedLines(QStringLiteral("%u4E2D%u6587abc"), 200000));
     QVERIFY(form_->IsBusy());
     box->CancelLongWork();
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), kTrickyText);
-    QCOMPARE(BoxHistory::Of(*box).Steps().UndoSteps(), undoSteps);
-    QCOMPARE(BoxHistory::Of(*box).Steps().RedoSteps(), 1);
+    QCOMPARE(box->History().Steps().UndoSteps(), undoSteps);
+    QCOMPARE(box->History().Steps().RedoSteps(), 1);
     QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
     QVERIFY(waitUntilIdle());
     QCOMPARE(RawBoxText(box), typed);
-    QVERIFY(!BoxHistory::Of(*box).CanRedo());
+    QVERIFY(!box->History().CanRedo());
 }

@@ -511,10 +511,10 @@ void SegmentModelTest::runSequence(QPlainTextEdit* box, unsigned seed, qsizetype
 
     // Undo all, then redo all, through the box's keys.
     const auto canUndo = [&] {
-        return textBox != nullptr ? BoxHistory::Of(*textBox).CanUndo() : box->document()->isUndoAvailable();
+        return textBox != nullptr ? textBox->History().CanUndo() : box->document()->isUndoAvailable();
     };
     const auto canRedo = [&] {
-        return textBox != nullptr ? BoxHistory::Of(*textBox).CanRedo() : box->document()->isRedoAvailable();
+        return textBox != nullptr ? textBox->History().CanRedo() : box->document()->isRedoAvailable();
     };
     // Ctrl+Z walks back through every step to the first text, and redo
     // forward through every step to the last that redo reaches. (A key may
