@@ -9,10 +9,7 @@
 
 #include "box_text_reading.h"
 #include "busy_feedback.h"
-#include "literal_marks.h"
 #include "long_box_edit.h"
-#include "memory_release.h"
-#include "text_box.h"
 
 namespace {
 
@@ -85,7 +82,7 @@ void StepStack::keepWithinBudget() {
     }
 }
 
-BoxHistory::BoxHistory(TTextBox& box) : box_(box), written_(*box.document()) {
+BoxHistory::BoxHistory(QPlainTextEdit& box) : box_(box), written_(*box.document()) {
     // Cancel takes a long edit back with the toolkit's undo, which makes a
     // redo available: nothing else undoes while the edit runs.
     connect(box.document(), &QTextDocument::redoAvailable, this, [this](bool available) {
@@ -98,6 +95,14 @@ BoxHistory::BoxHistory(TTextBox& box) : box_(box), written_(*box.document()) {
 }
 
 BoxHistory::~BoxHistory() = default;
+
+void BoxHistory::SetRunningEdit(LongBoxEdit* edit) {
+    runningEdit_ = edit;
+}
+
+LongBoxEdit* BoxHistory::RunningEdit() const {
+    return runningEdit_;
+}
 
 TextSnapshot BoxHistory::currentText() const {
     if (KnowsBoxText()) return written_.Snapshot();
@@ -128,7 +133,7 @@ void BoxHistory::BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> 
     if (pending_->emptiedFirst) {
         // The marks' selections are cursors into the old text: they go
         // before it does.
-        box_.Marks().Clear();
+        emit emptying();
         document.clear();
     }
 }
@@ -184,13 +189,12 @@ void BoxHistory::step(Kind kind) {
         return;
     }
     readingFor_ = kind;
-    readingFeedback_ = std::make_unique<BusyFeedback>(
-        *box_.window(), redoing ? QStringLiteral("正在重做…") : QStringLiteral("正在撤销…"));
-    connect(readingFeedback_.get(), &BusyFeedback::canceled, this, &BoxHistory::CancelReading);
     reading_ = std::make_unique<BoxTextReading>(box_);
+    reading_->Turns().ShowFeedback(*box_.window(),
+                                   redoing ? QStringLiteral("正在重做…") : QStringLiteral("正在撤销…"), true);
     connect(reading_.get(), &BoxTextReading::progressed, this, [this](double done) {
         // Reading and writing take about as long.
-        if (readingFeedback_) readingFeedback_->SetProgress(kReadingShare * done);
+        reading_->Turns().SetProgress(kReadingShare * done);
     });
     connect(reading_.get(), &BoxTextReading::ended, this, &BoxHistory::endReading);
     reading_->Start();
@@ -232,13 +236,11 @@ void BoxHistory::CancelReading() {
 
 void BoxHistory::endReading(bool completed) {
     TextSnapshot current = reading_->TakeSnapshot();
+    // Its feedback goes on with the restore; after a Cancel, it goes.
+    std::unique_ptr<BusyFeedback> feedback = completed ? reading_->Turns().TakeFeedback() : nullptr;
     // This runs inside a signal of the reading.
     reading_.release()->deleteLater();
-    std::unique_ptr<BusyFeedback> feedback = std::move(readingFeedback_);
-    if (!completed) {
-        EndBusyFeedback(feedback);
-        return;
-    }
+    if (!completed) return;
     restoreSnapshot(readingFor_, std::move(current), std::move(feedback));
 }
 
@@ -258,7 +260,7 @@ void BoxHistory::restore(const QString& text, Kind kind, StepStack before,
     restoringText_ = true;
     QTextCursor whole(box_.document());
     whole.select(QTextCursor::Document);
-    auto* edit = new LongBoxEdit(box_, whole, text,
+    auto* edit = new LongBoxEdit(box_, *this, whole, text,
                                  kind == Kind::Redo ? QStringLiteral("正在重做…") : QStringLiteral("正在撤销…"),
                                  LongBoxEdit::Step::Restoring);
     connect(edit, &LongBoxEdit::ended, this, &BoxHistory::endRestore);
@@ -278,13 +280,4 @@ void BoxHistory::endRestore(bool done) {
     // The replacement itself is no step of the toolkit's.
     box_.document()->clearUndoRedoStacks();
     if (done) box_.moveCursor(QTextCursor::Start);
-}
-
-void BeginWholeTextStep(TTextBox& box, qsizetype replacedUnits, std::optional<TextSnapshot> current) {
-    box.History().BeginStep(replacedUnits, std::move(current));
-}
-
-void EndWholeTextStep(TTextBox& box, bool releaseMemory) {
-    box.History().EndStep();
-    if (releaseMemory) ReleaseFreedMemorySoon();
 }

@@ -23,15 +23,18 @@
 #include <variant>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include "long_edit_host.h"
 #include "text_edit_step.h"
 #include "text_snapshot.h"
 #include "written_text.h"
 
 class BoxTextReading;
 class BusyFeedback;
-class TTextBox;
+class LongBoxEdit;
+class QPlainTextEdit;
 
 // Bytes of steps that a box's history may hold, undo and redo together.
 inline constexpr qsizetype kHistoryBudgetBytes = qsizetype{1} << 26;
@@ -91,35 +94,39 @@ private:
     qsizetype budget_;
 };
 
-// The history of one box, a member of it.
-class BoxHistory : public QObject {
+// The history of one box, a member of it, and the host of the box's long
+// edits (long_edit_host.h).
+class BoxHistory : public QObject, public LongEditHost {
     Q_OBJECT
 
 public:
-    explicit BoxHistory(TTextBox& box);
+    explicit BoxHistory(QPlainTextEdit& box);
     ~BoxHistory() override;
 
     // Whether a whole-text step would have to read a text long enough that
     // the caller reads it first in pieces (box_text_reading.h) and hands it
     // to BeginStep(): no edit of the history wrote the box's text as it is.
-    bool ReadsLongText() const;
+    bool ReadsLongText() const override;
     // Whether the box holds the text that the last whole-text edit or
     // restore wrote, unchanged since: the next step need not read it.
     bool KnowsBoxText() const { return written_.IsKnown(); }
     // Before a whole-text edit that replaces `replacedUnits` units of the box.
     // `current`: the box's text, if the caller has read it.
-    void BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> current = std::nullopt);
+    void BeginStep(qsizetype replacedUnits, std::optional<TextSnapshot> current = std::nullopt) override;
     // After it, also when it was canceled: a canceled edit that had emptied
     // the box gets the text back (over several turns for a large text).
-    void EndStep();
+    void EndStep() override;
     // A whole-text edit or a restore has just written `text` as the box's
     // whole text: the next step takes it as the box's text, unless the box
     // changes first.
-    void RememberWrittenText(QString text);
+    void RememberWrittenText(QString text) override;
     // Moves the document's own steps into the history, the box's cursor
     // kept. Going over them moves every other cursor of the document: a
     // caller holding one takes the steps first.
-    void TakeToolkitSteps();
+    void TakeToolkitSteps() override;
+    // The long edit (long_box_edit.h) under way on the box, or null.
+    void SetRunningEdit(LongBoxEdit* edit) override;
+    LongBoxEdit* RunningEdit() const;
 
     // Undo and redo as Ctrl+Z and Ctrl+Y do them, after taking the
     // document's own steps into the history. An edit step goes back at once;
@@ -138,6 +145,11 @@ public:
     // is being read.
     bool IsRestoring() const { return restoringText_ || recoveryDue_ || reading_ != nullptr; }
     const StepStack& Steps() const { return steps_; }
+
+signals:
+    // The box's document is about to be emptied for a whole-text step:
+    // cursors into its text (the fault marks') must go first.
+    void emptying();
 
 private:
     enum class Kind { Undo, Redo, Recovery };
@@ -163,7 +175,7 @@ private:
         StepStack before;
     };
 
-    TTextBox& box_;
+    QPlainTextEdit& box_;
     StepStack steps_;
     WrittenText written_;
     std::optional<PendingStep> pending_;
@@ -173,15 +185,8 @@ private:
     bool recoveryDue_ = false;
     // While a snapshot goes in: its edits end no redo.
     bool restoringText_ = false;
-    // The reading of the box's text before an undo or redo, and its feedback.
+    // The reading of the box's text before an undo or redo.
     std::unique_ptr<BoxTextReading> reading_;
-    std::unique_ptr<BusyFeedback> readingFeedback_;
     Kind readingFor_ = Kind::Undo;
+    QPointer<LongBoxEdit> runningEdit_;
 };
-
-// The calls around a whole-text edit of `box`; `releaseMemory` after a large
-// one hands the freed memory back to the system. `current`: the box's text,
-// if the caller has read it.
-void BeginWholeTextStep(TTextBox& box, qsizetype replacedUnits,
-                        std::optional<TextSnapshot> current = std::nullopt);
-void EndWholeTextStep(TTextBox& box, bool releaseMemory);

@@ -1,16 +1,17 @@
-// A box's whole text read into a snapshot piece by piece over turns of the
-// event loop, before a whole-text step whose box held text that no edit of
-// the history wrote (typing since, say): reading a million lines takes most
-// of a second, and the window keeps answering meanwhile. The box is read-only
-// until the reading has ended, so that the text stays what is read.
+// A box's whole text read into a snapshot piece by piece in timed turns of
+// the event loop (timed_turns.h), before a whole-text step whose box held
+// text that no edit of the history wrote (typing since, say): reading a
+// million lines takes most of a second, and the window keeps answering
+// meanwhile. The box is read-only until the reading has ended, so that the
+// text stays what is read.
 #pragma once
 
 #include <utility>
 
 #include <QObject>
-#include <QTimer>
 
 #include "text_snapshot.h"
+#include "timed_turns.h"
 
 class QPlainTextEdit;
 
@@ -18,12 +19,7 @@ class BoxTextReading : public QObject {
     Q_OBJECT
 
 public:
-    // Units read at a time: a few milliseconds of the toolkit's work.
-    static constexpr qsizetype kPieceUnits = qsizetype{1} << 18;
-    // How long one turn of the event loop goes on reading pieces.
-    static constexpr int kTurnMs = 40;
-
-    explicit BoxTextReading(QPlainTextEdit& box, qsizetype pieceUnits = kPieceUnits);
+    explicit BoxTextReading(QPlainTextEdit& box, qsizetype pieceUnits = TimedTurns::kPieceUnits);
     ~BoxTextReading() override;
 
     // Reads the first turn's pieces now and the others from the event loop;
@@ -31,9 +27,11 @@ public:
     // as it does a text of up to kReadAtOnceUnits, read at once.
     void Start();
     // Stops; ended(false) follows at once. Does nothing once it has ended.
-    void Cancel();
+    void Cancel() { turns_.Cancel(); }
 
-    bool IsRunning() const { return running_; }
+    bool IsRunning() const { return turns_.IsRunning(); }
+    // The turns the reading runs in, for its feedback.
+    TimedTurns& Turns() { return turns_; }
     // The text read, once ended(true) has come.
     TextSnapshot TakeSnapshot() { return std::move(snapshot_); }
 
@@ -43,16 +41,12 @@ signals:
     void ended(bool completed);
 
 private:
-    void readForOneTurn();
-    void end(bool completed);
+    bool readPiece();
 
     QPlainTextEdit& box_;
     int next_ = 0;
     int end_ = 0;
     qsizetype pieceUnits_;
     TextSnapshot snapshot_;
-    QTimer nextTurn_;
-    bool wasReadOnly_ = false;
-    bool running_ = false;
-    bool ended_ = false;
+    TimedTurns turns_;
 };

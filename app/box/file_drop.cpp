@@ -16,6 +16,7 @@
 
 #include "box_capacity.h"
 #include "busy_feedback.h"
+#include "box_history.h"
 #include "long_box_edit.h"
 #include "text_box.h"
 #include "text_file.h"
@@ -99,7 +100,7 @@ void FileDropLoader::load(const QMimeData& data) {
     // paste.
     QTextCursor all(box_->document());
     all.select(QTextCursor::Document);
-    auto* edit = new LongBoxEdit(*box_, all, std::move(contents.text), QStringLiteral("正在载入文件…"));
+    auto* edit = new LongBoxEdit(*box_, box_->History(), all, std::move(contents.text), QStringLiteral("正在载入文件…"));
     connect(edit, &LongBoxEdit::ended, box_, [box = box_](bool completed) {
         if (completed) box->moveCursor(QTextCursor::End);
     });

@@ -1,7 +1,7 @@
 // A long edit of one box: a range of its text replaced (or text inserted) as
-// one undo step, piece by piece over turns of the event loop, behind the busy
-// cursor and, past half a second, a progress dialog whose Cancel leaves the
-// box as it was. A paste, the result of an Encode or Decode, a dropped file
+// one undo step, piece by piece in timed turns of the event loop
+// (timed_turns.h), behind the busy cursor and, past half a second, a progress
+// dialog whose Cancel leaves the box as it was. A paste, the result of an Encode or Decode, a dropped file
 // and the double-click's clear all go through it.
 #pragma once
 
@@ -13,10 +13,13 @@
 #include <QString>
 #include <QTextCursor>
 
+#include "timed_turns.h"
+
 class BoxTextReading;
 class BusyFeedback;
+class LongEditHost;
+class QPlainTextEdit;
 class TextSnapshot;
-class TTextBox;
 class TextReplacement;
 
 class LongBoxEdit : public QObject {
@@ -33,11 +36,12 @@ public:
     enum class Step { Recorded, Restoring };
 
     // An edit of `box` that replaces the selection of `range` (or inserts at
-    // its position) with `text`. `busyLabel`: the dialog's text, e.g.
+    // its position) with `text`. `host`: the box's history, which records the
+    // edit and knows it runs. `busyLabel`: the dialog's text, e.g.
     // "正在粘贴…". The edit is a child of the box and deletes itself once it
-    // has ended; while it runs, it is the box's RunningEdit().
-    LongBoxEdit(TTextBox& box, const QTextCursor& range, QString text, QString busyLabel,
-                Step step = Step::Recorded);
+    // has ended.
+    LongBoxEdit(QPlainTextEdit& box, LongEditHost& host, const QTextCursor& range, QString text,
+                QString busyLabel, Step step = Step::Recorded);
     ~LongBoxEdit() override;
 
     // Writes the first pieces now and the others from the event loop; ended()
@@ -74,7 +78,8 @@ private:
     void replace(std::optional<TextSnapshot> current);
     void end(bool completed);
 
-    TTextBox& box_;
+    QPlainTextEdit& box_;
+    LongEditHost& host_;
     Step step_;
     QTextCursor range_;
     QString text_;
@@ -87,9 +92,13 @@ private:
     std::unique_ptr<BoxTextReading> reading_;
     std::unique_ptr<TextSnapshot> boxText_;
     std::unique_ptr<TextReplacement> replacement_;
+    // The feedback between the reading and the writing, which take it in
+    // turn; null while one of them holds it.
     std::unique_ptr<BusyFeedback> feedback_;
     double progressDone_ = 0;
-    bool wasReadOnly_ = false;
+    // The box, from Start() to the end: also between the reading and the
+    // writing, when the history's step may run the event loop.
+    KeptReadOnly readOnly_;
     bool running_ = false;
     bool ended_ = false;
 };

@@ -23,10 +23,16 @@
 #include "line_segments.h"
 #include "literal_marks.h"
 #include "long_box_edit.h"
+#include "memory_release.h"
 #include "selection_copy.h"
 #include "selection_mime_data.h"
+#include "timed_turns.h"
 
-TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent), history_(std::make_unique<BoxHistory>(*this)) {}
+TTextBox::TTextBox(QWidget* parent) : QPlainTextEdit(parent), history_(std::make_unique<BoxHistory>(*this)) {
+    connect(history_.get(), &BoxHistory::emptying, this, [this] {
+        if (marks_) marks_->Clear();
+    });
+}
 
 // The history and the marks go before the box's document and viewport.
 TTextBox::~TTextBox() = default;
@@ -36,13 +42,13 @@ LiteralMarks& TTextBox::Marks() {
     return *marks_;
 }
 
-LongBoxEdit* TTextBox::RunningEdit() const { return runningEdit_; }
+LongBoxEdit* TTextBox::RunningEdit() const { return history_->RunningEdit(); }
 
-SelectionCopy* TTextBox::RunningCopy() const { return runningCopy_; }
-
-void TTextBox::SetRunningEdit(LongBoxEdit* edit) { runningEdit_ = edit; }
-
-void TTextBox::SetRunningCopy(SelectionCopy* copy) { runningCopy_ = copy; }
+SelectionCopy* TTextBox::NewCopy(qsizetype pieceUnits) {
+    runningCopy_ = new SelectionCopy(*this, pieceUnits);
+    connect(runningCopy_, &SelectionCopy::ended, this, [this] { runningCopy_ = nullptr; });
+    return runningCopy_;
+}
 
 void TTextBox::insertFromMimeData(const QMimeData* source) {
     if (IsBusy()) return;
@@ -265,7 +271,7 @@ bool TTextBox::editAtSegmentJoin(const QKeyEvent& event) {
 void TTextBox::copyInPieces() {
     // As the toolkit's copy: no selection leaves the clipboard alone.
     if (IsBusy() || !textCursor().hasSelection()) return;
-    (new SelectionCopy(*this))->Start();
+    NewCopy(TimedTurns::kPieceUnits)->Start();
 }
 
 void TTextBox::undoOrRedo(bool redoing) {
@@ -293,7 +299,10 @@ void TTextBox::removeSelection(bool copyFirst) {
     // own steps.
     QTextCursor cursor = textCursor();
     RemoveSelectedBoxText(cursor);
-    if (large) EndWholeTextStep(*this, true);
+    if (large) {
+        history_->EndStep();
+        ReleaseFreedMemorySoon();
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -327,17 +336,17 @@ void TTextBox::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TTextBox::IsBusy() const {
-    return runningEdit_ != nullptr || runningCopy_ != nullptr || history_->IsRestoring();
+    return history_->RunningEdit() != nullptr || runningCopy_ != nullptr || history_->IsRestoring();
 }
 
 void TTextBox::CancelLongWork() {
-    if (LongBoxEdit* edit = runningEdit_) edit->Cancel();
+    if (LongBoxEdit* edit = history_->RunningEdit()) edit->Cancel();
     if (SelectionCopy* copy = runningCopy_) copy->Cancel();
     history_->CancelReading();
 }
 
 void TTextBox::pasteInPieces(QString text) {
-    auto* paste = new LongBoxEdit(*this, textCursor(), std::move(text), QStringLiteral("正在粘贴…"));
+    auto* paste = new LongBoxEdit(*this, *history_, textCursor(), std::move(text), QStringLiteral("正在粘贴…"));
     connect(paste, &LongBoxEdit::ended, this, [this, paste](bool completed) {
         if (!completed) return;
         // As after the toolkit's paste: the cursor after the pasted text.
@@ -351,5 +360,17 @@ void TTextBox::Clear() {
     if (IsBusy()) return;
     QTextCursor all(document());
     all.select(QTextCursor::Document);
-    (new LongBoxEdit(*this, all, QString(), QStringLiteral("正在清空…")))->Start();
+    (new LongBoxEdit(*this, *history_, all, QString(), QStringLiteral("正在清空…")))->Start();
+}
+
+void ReplaceBoxText(TTextBox& box, const QString& text) {
+    const qsizetype replaced = box.document()->characterCount();
+    BoxHistory& history = box.History();
+    history.BeginStep(replaced);
+    QTextCursor cursor(box.document());
+    cursor.select(QTextCursor::Document);
+    InsertBoxText(cursor, text);
+    box.moveCursor(QTextCursor::Start);
+    history.EndStep();
+    if (replaced + text.size() >= kReleaseAfterUnits) ReleaseFreedMemorySoon();
 }

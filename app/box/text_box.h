@@ -42,12 +42,13 @@ public:
     // The fault marks of the last conversion, made on first use.
     LiteralMarks& Marks();
 
-    // The long edit (long_box_edit.h) or large copy (selection_copy.h) under
-    // way on the box, or null. Each tells the box when it starts and ends.
+    // The long edit (long_box_edit.h) under way on the box, or null; the
+    // history is told when one starts and ends.
     LongBoxEdit* RunningEdit() const;
-    SelectionCopy* RunningCopy() const;
-    void SetRunningEdit(LongBoxEdit* edit);
-    void SetRunningCopy(SelectionCopy* copy);
+    // A copy of the selection to the clipboard (selection_copy.h), read in
+    // pieces of `pieceUnits`: the box is busy with it from here until it
+    // ends. The caller starts it at once.
+    SelectionCopy* NewCopy(qsizetype pieceUnits);
 
     // Whether a long edit (a large paste, a conversion's result, a dropped
     // file, a clear) or a large copy is under way; the box is read-only
@@ -106,6 +107,9 @@ private:
 
     std::unique_ptr<BoxHistory> history_;
     std::unique_ptr<LiteralMarks> marks_;
-    QPointer<LongBoxEdit> runningEdit_;
     QPointer<SelectionCopy> runningCopy_;
 };
+
+// Replaces the whole text of the box in one edit that one undo takes back,
+// and leaves the cursor at the start as setPlainText() does.
+void ReplaceBoxText(TTextBox& box, const QString& text);

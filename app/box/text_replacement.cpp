@@ -4,51 +4,44 @@
 #include <utility>
 
 #include <QChar>
-#include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "box_history.h"
 #include "line_segments.h"
-#include "memory_release.h"
-#include "text_box.h"
-
-void ReplaceBoxText(TTextBox& box, const QString& text) {
-    const qsizetype replaced = box.document()->characterCount();
-    BeginWholeTextStep(box, replaced);
-    QTextCursor cursor(box.document());
-    cursor.select(QTextCursor::Document);
-    InsertBoxText(cursor, text);
-    box.moveCursor(QTextCursor::Start);
-    EndWholeTextStep(box, replaced + text.size() >= kReleaseAfterUnits);
-}
 
 TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits,
                                  qsizetype largestTextRemovedFirst)
     : cursor_(range), oldText_(range),
       removeFirst_(range.selectionEnd() - range.selectionStart() <= largestTextRemovedFirst),
       oldUnits_(range.selectionEnd() - range.selectionStart()), text_(std::move(text)),
-      pieceUnits_(std::max<qsizetype>(pieceUnits, 1)) {
+      pieceUnits_(std::max<qsizetype>(pieceUnits, 1)),
+      turns_([this] { return writePiece(); }, [this] { endTurn(); }) {
     // Inserting at the start of the old text moves that text, and the
     // selection of oldText_ with it, behind the new one.
     cursor_.setPosition(range.selectionStart());
-    nextTurn_.setSingleShot(true);
-    nextTurn_.setInterval(0);
-    nextTurn_.callOnTimeout(this, &TextReplacement::writeForOneTurn);
+    connect(&turns_, &TimedTurns::turnEnded, this, [this] {
+        const qsizetype total = oldUnits_ + text_.size();
+        emit progressed(total - (oldText_.selectionEnd() - oldText_.selectionStart()) - (text_.size() - written_),
+                        total);
+    });
+    connect(&turns_, &TimedTurns::ended, this, &TextReplacement::end);
 }
 
 void TextReplacement::Start() {
     if (started_) return;
     started_ = true;
     undoStepsBefore_ = cursor_.document()->availableUndoSteps();
-    writeForOneTurn();
+    turns_.Start();
 }
 
-void TextReplacement::Cancel() {
-    if (!started_ || finished_) return;
-    nextTurn_.stop();
+void TextReplacement::end(bool completed) {
     finished_ = true;
+    if (completed) {
+        const qsizetype total = oldUnits_ + text_.size();
+        emit progressed(total, total);
+        emit finished();
+        return;
+    }
     QTextDocument& document = *cursor_.document();
     // All turns form the document's last edit block; nothing else edits the
     // box while they go in.
@@ -56,6 +49,7 @@ void TextReplacement::Cancel() {
         document.undo();
         document.clearUndoRedoStacks(QTextDocument::RedoStack);
     }
+    emit canceled();
 }
 
 qsizetype TextReplacement::pieceEnd() const {
@@ -100,35 +94,28 @@ void TextReplacement::insertPiece() {
     written_ = end;
 }
 
-void TextReplacement::writeForOneTurn() {
-    QElapsedTimer turn;
-    turn.start();
-    if (!turnsBegun_) {
-        turnsBegun_ = true;
-        cursor_.beginEditBlock();
-    } else {
-        cursor_.joinPreviousEditBlock();
-    }
-    while (!done()) {
-        if (oldText_.hasSelection() && (removeFirst_ || written_ == text_.size())) {
-            removePiece();
+bool TextReplacement::writePiece() {
+    if (!inTurn_) {
+        inTurn_ = true;
+        // Every turn joins the first one's edit block: one undo step.
+        if (!turnsBegun_) {
+            turnsBegun_ = true;
+            cursor_.beginEditBlock();
         } else {
-            insertPiece();
+            cursor_.joinPreviousEditBlock();
         }
-        if (turn.elapsed() >= kTurnMs) break;
     }
-    // The box lays out and shows what the turn changed.
-    cursor_.endEditBlock();
+    if (done()) return true;
+    if (oldText_.hasSelection() && (removeFirst_ || written_ == text_.size())) {
+        removePiece();
+    } else {
+        insertPiece();
+    }
+    return done();
+}
 
-    const qsizetype total = oldUnits_ + text_.size();
-    const qsizetype progress = total - (oldText_.selectionEnd() - oldText_.selectionStart()) - (text_.size() - written_);
-    if (done()) {
-        finished_ = true;
-        emit progressed(total, total);
-        emit finished();
-        return;
-    }
-    nextTurn_.start();
-    // Last: a receiver may cancel from here.
-    emit progressed(progress, total);
+void TextReplacement::endTurn() {
+    if (!inTurn_) return;
+    inTurn_ = false;
+    cursor_.endEditBlock();
 }

@@ -1,29 +1,18 @@
-// Replaces text in a document as one undo step: at once for a box's whole
-// text, or piece by piece over several turns of the event loop, so that the
-// window keeps painting and answering while millions of lines go in.
+// Replaces text in a document as one undo step, piece by piece in timed
+// turns of the event loop (timed_turns.h), so that the window keeps painting
+// and answering while millions of lines go in.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QTextCursor>
-#include <QTimer>
 
-class TTextBox;
-
-// Replaces the whole text of the box in one edit that one undo takes back,
-// and leaves the cursor at the start as setPlainText() does.
-void ReplaceBoxText(TTextBox& box, const QString& text);
+#include "timed_turns.h"
 
 class TextReplacement : public QObject {
     Q_OBJECT
 
 public:
-    // Units inserted at a time: a few milliseconds of the toolkit's work.
-    static constexpr qsizetype kDefaultPieceUnits = qsizetype{1} << 18;
-    // How long one turn of the event loop goes on inserting pieces before
-    // the window gets to paint and take input again.
-    static constexpr int kTurnMs = 40;
-
     // The largest text that a replacement removes before it inserts; see
     // the constructor. Cancel's undo restores this much in up to two seconds.
     static constexpr qsizetype kLargestTextRemovedFirst = qsizetype{1} << 24;
@@ -40,7 +29,7 @@ public:
     // after the last piece, so that Cancel takes out just the new text
     // written so far rather than restoring the old one, which is slow for a
     // large one.
-    TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = kDefaultPieceUnits,
+    TextReplacement(const QTextCursor& range, QString text, qsizetype pieceUnits = TimedTurns::kPieceUnits,
                     qsizetype largestTextRemovedFirst = kLargestTextRemovedFirst);
 
     // Removes and writes the first turn's pieces now and the others on later turns of
@@ -49,10 +38,14 @@ public:
     void Start();
 
     // Stops, and undoes what was written: the document holds its text from
-    // before Start() again, and nothing of this replacement is left to redo.
-    void Cancel();
+    // before Start() again, and nothing of this replacement is left to redo;
+    // canceled() follows. Also from the Cancel of the turns' feedback.
+    void Cancel() { turns_.Cancel(); }
 
     bool IsFinished() const { return finished_; }
+    // The turns the replacement runs in, for the feedback and the boxes
+    // that stay read-only meanwhile.
+    TimedTurns& Turns() { return turns_; }
     // Just after the text written so far.
     QTextCursor EndCursor() const { return cursor_; }
 
@@ -60,9 +53,14 @@ signals:
     // `done` of `total` units removed or written.
     void progressed(qsizetype done, qsizetype total);
     void finished();
+    void canceled();
 
 private:
-    void writeForOneTurn();
+    // Removes or writes the next piece; returns whether all is done.
+    bool writePiece();
+    // Ends the turn's edit block: the box lays out what the turn changed.
+    void endTurn();
+    void end(bool completed);
     // Removes the last piece of what is left of the old text.
     void removePiece();
     void insertPiece();
@@ -84,6 +82,8 @@ private:
     int undoStepsBefore_ = 0;
     bool started_ = false;
     bool turnsBegun_ = false;
+    // Whether the current turn's edit block is open.
+    bool inTurn_ = false;
     bool finished_ = false;
-    QTimer nextTurn_;
+    TimedTurns turns_;
 };

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include "line_segments.h"
+#include "timed_turns.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
         // The document holds no other line break than its paragraphs'.
         return OfWrittenText(BoxRawText(document));
     }
-    // Read in pieces of a few megabytes: a paragraph at a time cost a
+    // Read in the pieces of long work: a paragraph at a time cost a
     // microsecond a paragraph.
-    constexpr int kPieceUnits = 1 << 20;
+    constexpr int kPieceUnits = static_cast<int>(TimedTurns::kPieceUnits);
     TextSnapshot snapshot;
     for (int from = 0; from < end; from += kPieceUnits) {
         snapshot.AppendDocumentText(document, from, std::min(end, from + kPieceUnits));

@@ -22,7 +22,7 @@
 #include "box/long_box_edit.h"
 #include "box/memory_release.h"
 #include "box/text_box.h"
-#include "box/text_replacement.h"
+#include "box/timed_turns.h"
 
 namespace {
 
@@ -58,8 +58,6 @@ ConversionRun::~ConversionRun() {
 }
 
 void ConversionRun::Start() {
-    sourceWasReadOnly_ = source_.isReadOnly();
-    targetWasReadOnly_ = target_.isReadOnly();
     source_.Marks().Clear();
     target_.Marks().Clear();
     try {
@@ -86,8 +84,8 @@ void ConversionRun::Start() {
 }
 
 void ConversionRun::startWorker(const QString& sourceText) {
-    source_.setReadOnly(true);
-    target_.setReadOnly(true);
+    readOnly_.Keep(source_);
+    readOnly_.Keep(target_);
     feedback_ = std::make_unique<BusyFeedback>(window_, busyLabel_);
     connect(feedback_.get(), &BusyFeedback::canceled, this, &ConversionRun::Cancel);
     worker_.setFuture(QtConcurrent::run(
@@ -140,7 +138,7 @@ void ConversionRun::onConverted() {
 }
 
 void ConversionRun::writeResult(const QString& text) {
-    edit_ = new LongBoxEdit(target_, WholeText(target_), text, busyLabel_);
+    edit_ = new LongBoxEdit(target_, target_.History(), WholeText(target_), text, busyLabel_);
     if (targetReading_) {
         edit_->SetBoxText(targetReading_->TakeSnapshot());
         // This may run inside a signal of the reading.
@@ -190,8 +188,7 @@ void ConversionRun::finish() {
     // The worker's copies of the lines are gone; the long edit releases
     // what the target's old text held.
     if (feedback_) ReleaseFreedMemorySoon();
-    source_.setReadOnly(sourceWasReadOnly_);
-    target_.setReadOnly(targetWasReadOnly_);
+    readOnly_.Restore();
     EndBusyFeedback(feedback_);
     emit finished();
 }

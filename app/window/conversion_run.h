@@ -17,6 +17,7 @@
 
 #include "box/box_text_conversion.h"
 #include "box/literal_marks.h"
+#include "box/timed_turns.h"
 
 class BoxTextReading;
 class BusyFeedback;
@@ -74,8 +75,8 @@ private:
     LineConversion convert_;
     QString busyLabel_;
     QWidget& window_;
-    bool sourceWasReadOnly_ = false;
-    bool targetWasReadOnly_ = false;
+    // Both boxes while the worker runs or the result goes in.
+    KeptReadOnly readOnly_;
     bool finished_ = false;
     std::unique_ptr<BusyFeedback> feedback_;
     QFutureWatcher<Result> worker_;

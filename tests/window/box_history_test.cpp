@@ -172,7 +172,7 @@ void BoxHistoryTest::readingInPiecesEndsOnceWithTheWholeText() {
     QVERIFY(ended.at(0).at(0).toBool());
     QVERIFY(!box.isReadOnly());
     // Nothing more comes from later turns.
-    QTest::qWait(4 * BoxTextReading::kTurnMs);
+    QTest::qWait(4 * TimedTurns::kTurnMs);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(reading.TakeSnapshot().Text(), text);
 }

@@ -6,7 +6,6 @@
 
 #include "box/line_segments.h"
 #include "box/text_box.h"
-#include "box/text_replacement.h"
 
 std::vector<std::u16string> LinesOfRawText(QStringView rawText) {
     // The raw text keeps every unit, whereas toPlainText() would turn U+00A0

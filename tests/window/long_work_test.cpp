@@ -501,7 +501,7 @@ void LongWorkTest::clicksDuringRunStartNothing() {
 
 void LongWorkTest::largePasteMatchesTheToolkitsPaste_data() {
     QTest::addColumn<QString>("text");
-    constexpr qsizetype kPiece = TextReplacement::kDefaultPieceUnits;
+    constexpr qsizetype kPiece = TimedTurns::kPieceUnits;
     QTest::newRow("40000 lines") << RepeatedLines(QStringLiteral("中文 abc"), 40000);
     QTest::newRow("CR LF, CR and U+2029 breaks")
         << RepeatedLines(QStringLiteral("a\r\nb\rc") + QChar(QChar::ParagraphSeparator) + QStringLiteral("d 0123456789"),
@@ -889,7 +889,7 @@ void LongWorkTest::copyInPiecesMatchesTheWholeCopy() {
     box->setTextCursor(selection);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-    auto* copy = new SelectionCopy(*box, pieceUnits);
+    auto* copy = box->NewCopy(pieceUnits);
     QSignalSpy ended(copy, &SelectionCopy::ended);
     copy->Start();
     QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
@@ -914,7 +914,7 @@ void LongWorkTest::canceledCopyLeavesTheClipboard() {
     const QString memo1Before = RawBoxText(form_->Memo1);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     // A unit at a time: many seconds, far past the dialog's delay.
-    (new SelectionCopy(*box, 1))->Start();
+    box->NewCopy(1)->Start();
     QVERIFY(form_->IsBusy());
     QVERIFY(box->isReadOnly());
     QVERIFY(QApplication::overrideCursor());
@@ -1120,7 +1120,7 @@ void LongWorkTest::longEditShowsTheBusyCursorFromItsFirstPiece() {
     const QMetaObject::Connection watching = connect(box->document(), &QTextDocument::contentsChange, box, [&] {
         if (!busyAtFirstPiece) busyAtFirstPiece = QApplication::overrideCursor() != nullptr;
     });
-    auto* edit = new LongBoxEdit(*box, box->textCursor(), text, QStringLiteral("正在粘贴…"));
+    auto* edit = new LongBoxEdit(*box, box->History(), box->textCursor(), text, QStringLiteral("正在粘贴…"));
     edit->Start();
     const bool idle = waitUntilIdle();
     disconnect(watching);
