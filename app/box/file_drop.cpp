@@ -63,7 +63,7 @@ bool FileDropLoader::eventFilter(QObject* watched, QEvent* event) {
             if (!CarriesLocalFiles(drop->mimeData())) return false;
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            load(*drop->mimeData());
+            loadFile(*drop->mimeData());
             return true;
         }
         default:
@@ -71,7 +71,7 @@ bool FileDropLoader::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void FileDropLoader::load(const QMimeData& data) {
+void FileDropLoader::loadFile(const QMimeData& data) {
     const QList<QUrl> urls = data.urls();
     if (urls.size() != 1) {
         showRefusal(QStringLiteral("一次只能拖入一个文件。"));

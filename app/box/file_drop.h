@@ -23,7 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void load(const QMimeData& data);
+    void loadFile(const QMimeData& data);
     void showRefusal(const QString& reason);
 
     TTextBox* box_;

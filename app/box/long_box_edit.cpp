@@ -46,11 +46,11 @@ void LongBoxEdit::Start(std::unique_ptr<BusyFeedback> feedback, double progressD
         feedback_ = std::make_unique<BusyFeedback>(*box_.window(), busyLabel_);
     }
     if (boxText_) {
-        replace(std::move(*boxText_));
+        writeText(std::move(*boxText_));
     } else if (step_ == Step::Recorded && host_.ReadsLongText()) {
         readFirst();
     } else {
-        replace(std::nullopt);
+        writeText(std::nullopt);
     }
 }
 
@@ -76,17 +76,17 @@ void LongBoxEdit::readFirst() {
     connect(reading_.get(), &BoxTextReading::ended, this, [this, readShare](bool completed) {
         if (!completed) {
             // Before the step began nothing has changed.
-            end(false);
+            endEdit(false);
             return;
         }
         progressDone_ += readShare;
         feedback_ = reading_->Turns().TakeFeedback();
-        replace(reading_->TakeSnapshot());
+        writeText(reading_->TakeSnapshot());
     });
     reading_->Start();
 }
 
-void LongBoxEdit::replace(std::optional<TextSnapshot> current) {
+void LongBoxEdit::writeText(std::optional<TextSnapshot> current) {
     QTextCursor replaced = range_;
     if (step_ == Step::Recorded) {
         // The history keeps the text from before as this step's undo. For an
@@ -109,8 +109,8 @@ void LongBoxEdit::replace(std::optional<TextSnapshot> current) {
                                               (1 - progressDone_) * static_cast<double>(written) / total);
         }
     });
-    connect(replacement_.get(), &TextReplacement::finished, this, [this] { end(true); });
-    connect(replacement_.get(), &TextReplacement::canceled, this, [this] { end(false); });
+    connect(replacement_.get(), &TextReplacement::finished, this, [this] { endEdit(true); });
+    connect(replacement_.get(), &TextReplacement::canceled, this, [this] { endEdit(false); });
     replacement_->Start();
 }
 
@@ -120,14 +120,14 @@ void LongBoxEdit::Cancel() {
     // changed, and the reading just stops.
     if (reading_) reading_->Cancel();
     if (replacement_) replacement_->Cancel();
-    end(false);
+    endEdit(false);
 }
 
 QTextCursor LongBoxEdit::EndCursor() const {
     return replacement_ ? replacement_->EndCursor() : range_;
 }
 
-void LongBoxEdit::end(bool completed) {
+void LongBoxEdit::endEdit(bool completed) {
     if (!running_) return;
     running_ = false;
     ended_ = true;

@@ -75,8 +75,8 @@ private:
     // Reads the box's text in pieces for the history, before the step begins.
     void readFirst();
     // Begins the history's step with the box's text, if read, and writes.
-    void replace(std::optional<TextSnapshot> current);
-    void end(bool completed);
+    void writeText(std::optional<TextSnapshot> current);
+    void endEdit(bool completed);
 
     QPlainTextEdit& box_;
     LongEditHost& host_;

@@ -24,7 +24,7 @@ SelectionCopy::SelectionCopy(QPlainTextEdit& box, qsizetype pieceUnits)
     connect(&turns_, &TimedTurns::turnEnded, this, [this] {
         turns_.SetProgress(static_cast<double>(next_ - start_) / (end_ - start_));
     });
-    connect(&turns_, &TimedTurns::ended, this, &SelectionCopy::end);
+    connect(&turns_, &TimedTurns::ended, this, &SelectionCopy::endCopy);
 }
 
 // The box's own destruction takes the copy with it, the box untouched.
@@ -66,7 +66,7 @@ bool SelectionCopy::readPiece() {
     return true;
 }
 
-void SelectionCopy::end(bool completed) {
+void SelectionCopy::endCopy(bool completed) {
     text_ = QString();
     utf8_ = QByteArray();
     emit ended(completed);

@@ -41,7 +41,7 @@ signals:
 
 private:
     bool readPiece();
-    void end(bool completed);
+    void endCopy(bool completed);
 
     QPlainTextEdit& box_;
     int next_;

@@ -24,7 +24,7 @@ TextReplacement::TextReplacement(const QTextCursor& range, QString text, qsizety
         emit progressed(total - (oldText_.selectionEnd() - oldText_.selectionStart()) - (text_.size() - written_),
                         total);
     });
-    connect(&turns_, &TimedTurns::ended, this, &TextReplacement::end);
+    connect(&turns_, &TimedTurns::ended, this, &TextReplacement::endReplacement);
 }
 
 void TextReplacement::Start() {
@@ -34,7 +34,7 @@ void TextReplacement::Start() {
     turns_.Start();
 }
 
-void TextReplacement::end(bool completed) {
+void TextReplacement::endReplacement(bool completed) {
     finished_ = true;
     if (completed) {
         const qsizetype total = oldUnits_ + text_.size();

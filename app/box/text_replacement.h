@@ -60,7 +60,7 @@ private:
     bool writePiece();
     // Ends the turn's edit block: the box lays out what the turn changed.
     void endTurn();
-    void end(bool completed);
+    void endReplacement(bool completed);
     // Removes the last piece of what is left of the old text.
     void removePiece();
     void insertPiece();

@@ -31,7 +31,7 @@ bool IsLatin1(QStringView units) {
 
 }  // namespace
 
-void TextSnapshot::reserve(qsizetype units) {
+void TextSnapshot::reserveUnits(qsizetype units) {
     latin1_.reserve(units);
 }
 
@@ -70,7 +70,7 @@ TextSnapshot TextSnapshot::OfDocument(const QTextDocument& document) {
 
 void TextSnapshot::AppendDocumentText(const QTextDocument& document, int from, int to) {
     // Room for the whole text once, with its first piece.
-    if (from == 0) reserve(document.characterCount() - 1);
+    if (from == 0) reserveUnits(document.characterCount() - 1);
     QTextCursor piece(const_cast<QTextDocument*>(&document));
     piece.setPosition(from);
     piece.setPosition(to, QTextCursor::KeepAnchor);

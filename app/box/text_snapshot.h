@@ -40,7 +40,7 @@ public:
     bool IsCompact() const { return compact_; }
 
 private:
-    void reserve(qsizetype units);
+    void reserveUnits(qsizetype units);
     void append(QStringView units);
     QByteArray latin1_;
     QString utf16_;

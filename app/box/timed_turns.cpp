@@ -78,7 +78,7 @@ void TimedTurns::Start() {
 void TimedTurns::Cancel() {
     if (!running_) return;
     nextTurn_.stop();
-    end(false);
+    endWork(false);
 }
 
 void TimedTurns::doOneTurn() {
@@ -90,7 +90,7 @@ void TimedTurns::doOneTurn() {
     } while (!done && turn.elapsed() < kTurnMs);
     if (afterTurn_) afterTurn_();
     if (done) {
-        end(true);
+        endWork(true);
         return;
     }
     nextTurn_.start();
@@ -98,7 +98,7 @@ void TimedTurns::doOneTurn() {
     emit turnEnded();
 }
 
-void TimedTurns::end(bool completed) {
+void TimedTurns::endWork(bool completed) {
     running_ = false;
     ended_ = true;
     readOnly_.Restore();

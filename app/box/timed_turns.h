@@ -89,7 +89,7 @@ private:
     void doOneTurn();
     void adopt(std::unique_ptr<BusyFeedback> feedback);
     void showFeedback();
-    void end(bool completed);
+    void endWork(bool completed);
 
     std::function<bool()> piece_;
     std::function<void()> afterTurn_;
