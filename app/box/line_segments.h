@@ -26,9 +26,11 @@ class QTextCursor;
 class QTextDocument;
 
 // The longest paragraph that a box holds: a longer line is held in segments
-// of at most this many units. A segment that long takes a few milliseconds to
-// lay out.
-inline constexpr qsizetype kLongestParagraph = 50000;
+// of at most this many units. A key in a segment lays the whole segment out
+// again, wrapped at the box's width; at this length that takes about a
+// millisecond, so that typing into a line of ten million units stays well
+// within a key's time under a real X server.
+inline constexpr qsizetype kLongestParagraph = 8192;
 
 // Whether the unit breaks a line as the box takes text in: LF, CR (CR LF
 // is one break), U+2029, and U+FDD0 and U+FDD1, the document's frame markers.

@@ -433,30 +433,40 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine_data() {
         << QStringList{"Ctrl+End", "Left", "Left", "Left", "Left", "type:x", "type:y", "Backspace", "Delete", "Left",
                        "Right", "Right", "type:Q"}
         << digits.left(at) + u'x' + digits[at + 1] + u'Q' + digits.mid(at + 2) << keep;
-    QTest::newRow("paste at the start of a full line") << Line(kLimit) << QStringList{"Ctrl+Home", "paste:49999"}
-                                                       << QString(kLimit - 1, u'p') + Line(kLimit) << QString(kLimit - 1, u'p');
+    const auto token = [](const char* name, qsizetype unit, const char* tail = "") {
+        return QStringLiteral("%1:%2%3").arg(QLatin1String(name)).arg(unit).arg(QLatin1String(tail));
+    };
+    QTest::newRow("paste at the start of a full line")
+        << Line(kLimit) << QStringList{"Ctrl+Home", token("paste", kLimit - 1)}
+        << QString(kLimit - 1, u'p') + Line(kLimit) << QString(kLimit - 1, u'p');
+    // Pastes that each fit into the segment but not all together.
+    const qsizetype piece = kLimit * 3 / 5;
     QTest::newRow("pastes into the middle of a line")
-        << Line(kLimit) << QStringList{"Ctrl+Home", "Right", "paste:30000", "paste:30000", "paste:30000"}
-        << u'a' + QString(90000, u'p') + Line(kLimit - 1) << QString(30000, u'p');
+        << Line(kLimit) << QStringList{"Ctrl+Home", "Right", token("paste", piece), token("paste", piece), token("paste", piece)}
+        << u'a' + QString(3 * piece, u'p') + Line(kLimit - 1) << QString(piece, u'p');
     QTest::newRow("Ctrl+Y redoes") << Line(kLimit + 1) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "Ctrl+Y"}
                                    << Line(kLimit + 1) + u'x' << keep;
     QTest::newRow("typing into a full segment") << Line(kLimit) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "type:y"}
                                                 << Line(kLimit) + u'y' << keep;
     QTest::newRow("Delete of a line break between long lines")
-        << Line(kLimit - 5) + u'\n' + Line(kLimit) << QStringList{"at:49995", "Delete"} << Line(2 * kLimit - 5)
-        << keep;
+        << Line(kLimit - 5) + u'\n' + Line(kLimit) << QStringList{token("at", kLimit - 5), "Delete"}
+        << Line(2 * kLimit - 5) << keep;
     QTest::newRow("Backspace of a line break between long lines")
-        << Line(kLimit) + u'\n' + Line(kLimit) << QStringList{"at:50001", "Backspace"} << Line(2 * kLimit)
+        << Line(kLimit) + u'\n' + Line(kLimit) << QStringList{token("at", kLimit + 1), "Backspace"} << Line(2 * kLimit)
         << keep;
+    // A selection from within the first segment of a line to within its second.
+    const qsizetype from = kLimit * 4 / 5;
+    const qsizetype to = kLimit * 6 / 5;
+    const QStringList acrossTheJoin{token("at", from), token("select", to)};
     QTest::newRow("typing over a selection across a join")
-        << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "type:z"}
-        << Line(40000) + u'z' + Line(40000) << keep;
-    QTest::newRow("Delete of a selection across a join") << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "Delete"}
-                                                         << Line(80000) << keep;
+        << Line(2 * kLimit) << acrossTheJoin + QStringList{"type:z"} << Line(from) + u'z' + Line(2 * kLimit - to) << keep;
+    QTest::newRow("Delete of a selection across a join")
+        << Line(2 * kLimit) << acrossTheJoin + QStringList{"Delete"} << Line(2 * kLimit - (to - from)) << keep;
     QTest::newRow("Delete of a selection that ends at a join")
-        << Line(2 * kLimit) << QStringList{"at:49990", "select:50000<", "Delete"} << Line(2 * kLimit - 10) << keep;
-    QTest::newRow("cut across a join") << Line(2 * kLimit) << QStringList{"at:40000", "select:60000", "Ctrl+X"}
-                                       << Line(80000) << Line(20000);
+        << Line(2 * kLimit) << QStringList{token("at", kLimit - 10), token("select", kLimit, "<"), "Delete"}
+        << Line(2 * kLimit - 10) << keep;
+    QTest::newRow("cut across a join") << Line(2 * kLimit) << acrossTheJoin + QStringList{"Ctrl+X"}
+                                       << Line(2 * kLimit - (to - from)) << Line(to - from);
 }
 
 void LineSegmentsTest::keySequencesEditLikeAShortLine() {

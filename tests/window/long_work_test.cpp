@@ -858,8 +858,8 @@ void LongWorkTest::copyInPiecesMatchesTheWholeCopy_data() {
     QTest::addColumn<int>("from");  // selection in positions of the document
     QTest::addColumn<int>("to");    // -1: the end
     QTest::addColumn<qsizetype>("pieceUnits");
-    // A line of three segments: the joins sit at document positions 50000
-    // and 100001.
+    // A line of three segments after the line "ab": the first join sits at
+    // document position 3 + kLongestParagraph.
     const QString segmented = QStringLiteral("ab\n") + LongLine(2 * kLongestParagraph + 7, u'x') + QStringLiteral("\ncd\n");
     const int firstJoin = 3 + static_cast<int>(kLongestParagraph);
     QTest::newRow("piece ends just before a join") << segmented << 0 << -1 << qsizetype{firstJoin};
