@@ -59,7 +59,9 @@ namespace {
         fits = _mm256_andnot_si256(leftOut, fits);
         // The fitting bytes of both lanes, in order; the characters before
         // the first that does not fit are taken.
-        const auto fitting = _pext_u32(static_cast<unsigned>(_mm256_movemask_epi8(fits)), 0x7FFF7FFFu);
+        // (Shifts rather than pext, which older AMD processors run slowly.)
+        const auto fitBytes = static_cast<unsigned>(_mm256_movemask_epi8(fits));
+        const unsigned fitting = (fitBytes & 0x7FFFu) | (fitBytes >> 1 & 0x3FFF8000u);
         const unsigned leading = _tzcnt_u32(~fitting);
         const unsigned characters = leading * 171 >> 9;  // leading / 3, for leading <= 30
 
