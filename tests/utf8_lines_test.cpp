@@ -243,16 +243,17 @@ const std::vector<std::u16string>& RunEnds() {
 
 // Runs of "%uXXXX" groups and of the three-byte characters they stand for,
 // which both directions take in loops of their own, and in windows (64
-// bytes decoding, 21 encoding) where the processor can: of every length up to
-// a few 16-byte blocks, starting at every offset of a block, so that the
-// end of a window cuts groups and characters of every kind at every
-// place, each ended by something else (RunEnds). The
+// bytes decoding, 21 encoding, ten characters a step escaping with AVX2)
+// where the processor can: of every length up to a few 16-byte blocks and
+// around one, two and three steps of ten, starting at every offset of a
+// block, so that the end of a window cuts groups and characters of every
+// kind at every place, each ended by something else (RunEnds). The
 // last line ends in a group cut short by the end of the text.
 std::vector<std::u16string> RunsEndingAnywhere() {
     const std::vector<std::u16string>& kEnds = RunEnds();
     std::vector<std::u16string> lines;
     for (std::size_t offset = 0; offset <= 16; ++offset) {
-        for (std::size_t run = 0; run <= 9; ++run) {
+        for (const std::size_t run : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 29, 30, 31}) {
             for (const std::u16string& end : kEnds) {
                 std::u16string groups(offset, u'x'), characters(offset, u'x');
                 for (std::size_t k = 0; k < run; ++k) groups += u"%u4E2D", characters += u'\u4E2D';
@@ -353,6 +354,44 @@ TEST_P(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
             if (failure) EXPECT_LE(given, c.at + 4);
             if (!failure) failure = line.Finish(true);
             EXPECT_EQ(Describe(failure), Describe(expected));
+        }
+    }
+}
+
+// The invalid three-byte forms and cut sequences inside a run of
+// three-byte characters long enough for the kernels' windows and steps,
+// at every place of a step of ten characters: the line fails at the form,
+// which no window may take as a character.
+TEST_P(Utf8LinesTest, InvalidFormsInsideLongRunsStopTheirLine) {
+    const struct {
+        const char* name;
+        std::string_view bytes;
+    } kForms[] = {
+        {"overlong three-byte form", "\xE0\x80\x80"},
+        {"highest overlong three-byte form", "\xE0\x9F\xBF"},
+        {"encoded high surrogate", "\xED\xA0\x80"},
+        {"encoded low surrogate", "\xED\xBF\xBF"},
+        {"three-byte form cut short by ASCII", "\xE4\xB8" "a"},
+        {"three-byte form without its last byte", "\xE4\xB8\xE4\xB8\xAD"},
+        {"stray continuation byte", "\x80"},
+        {"lead with an ASCII second byte", "\xE4" "ab"},
+    };
+    const std::string character = "\xE4\xB8\xAD";
+    std::string after;
+    for (int k = 0; k < 12; ++k) after += character;
+    for (const auto& form : kForms) {
+        for (std::size_t run = 0; run <= 21; ++run) {
+            for (const Operation operation : kOperations) {
+                SCOPED_TRACE(std::string(form.name) + " after " + std::to_string(run) + ", " + NameOf(operation));
+                std::string line;
+                for (std::size_t k = 0; k < run; ++k) line += character;
+                line += std::string(form.bytes) + after;
+                conversion::ByteOutput out;
+                const conversion::Utf8LinesOutcome outcome = Convert("ok\n" + line + "\nnever\n", operation, out);
+                EXPECT_EQ(outcome.lines, 1u);
+                EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::InvalidUtf8, 3 * run, 0}));
+                EXPECT_EQ(out.View(), "ok\n");
+            }
         }
     }
 }

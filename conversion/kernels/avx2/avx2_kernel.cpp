@@ -37,6 +37,7 @@ WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char*, char* o
 }  // namespace
 
 #include "conversion/kernels/avx2/plain_run.h"
+#include "conversion/kernels/avx2/three_byte_runs.h"
 #include "conversion/kernels/generic/utf8_escape_kernel.h"
 
 }  // namespace avx2

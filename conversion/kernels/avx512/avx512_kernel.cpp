@@ -23,6 +23,7 @@ namespace avx512 {
 
 #include "conversion/kernels/avx512/windows.h"
 #include "conversion/kernels/avx2/plain_run.h"
+#include "conversion/kernels/avx2/three_byte_runs.h"
 #include "conversion/kernels/generic/utf8_escape_kernel.h"
 
 }  // namespace avx512

@@ -13,6 +13,8 @@
 //                         the last bytes of the text;
 //   CopyPlainRun<Checked> copies a run of ASCII that unescape() leaves as it
 //                         is, many bytes at a time; false when it took none.
+//   EscapeThreeByteRun    escapes the leading three-byte characters of a
+//                         run many at a time; false when it took none.
 //
 // The plain implementation has no windows and copies byte by byte, so these
 // loops are the whole of it. Both directions take runs of three-byte
@@ -158,6 +160,7 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
         // the unit tells the overlong and surrogate forms, which a checked
         // line leaves to the sequence check below.
         while (stop - p >= 3) {
+            if (EscapeThreeByteRun(p, stop, groupStart, o)) continue;
             const std::uint32_t three = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
             if ((three & 0xC0C0F0) != 0x8080E0) break;
             const auto unit = static_cast<char16_t>((three & 0x0F) << 12 | (three >> 2 & 0xFC0) | (three >> 16 & 0x3F));

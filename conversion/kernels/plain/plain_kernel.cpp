@@ -36,6 +36,8 @@ template <bool Checked>
 bool CopyPlainRun(const unsigned char*&, const unsigned char*, char*&) {
     return false;
 }
+// Runs of three-byte characters too.
+bool EscapeThreeByteRun(const unsigned char*&, const unsigned char*, char, char*&) { return false; }
 
 }  // namespace
 
