@@ -24,6 +24,7 @@ private slots:
     void budgetDropsTheOldestFirst();
     void undoAndRedoSwapTexts();
     void newStepEndsRedo();
+    void toolkitStepsGoOnTop();
     void readingInPiecesEndsOnceWithTheWholeText();
 };
 
@@ -152,6 +153,47 @@ void BoxHistoryTest::newStepEndsRedo() {
     QCOMPARE(stack.UndoSteps(), 2);
     QCOMPARE(stack.Undo(Step(5, 30)).Text(), Step(4, 30).Text());
     QCOMPARE(stack.Undo(Step(4, 30)).Text(), Step(1, 30).Text());
+}
+
+// The document's own steps are newer than every step held: their undo steps
+// end redo, their redo steps come first, and both count against the budget.
+void BoxHistoryTest::toolkitStepsGoOnTop() {
+    const auto edit = [](const char* before, const char* after) {
+        return TextEditStep{0, QString::fromLatin1(before), QString::fromLatin1(after)};
+    };
+    StepStack stack(100);
+    stack.Record(Step(0, 30));
+    stack.Record(Step(1, 30));
+    QCOMPARE(stack.Undo(Step(2, 30)).Text(), Step(1, 30).Text());
+    QCOMPARE(stack.RedoSteps(), 1);
+
+    // Only steps to redo: the redo step held stays, after them.
+    stack.Append({{}, {edit("a", "b"), edit("b", "c")}});
+    QCOMPARE(stack.UndoSteps(), 1);
+    QCOMPARE(stack.RedoSteps(), 3);
+    QCOMPARE(stack.RedoEdit().after, QStringLiteral("b"));
+    QCOMPARE(stack.RedoEdit().after, QStringLiteral("c"));
+    QVERIFY(std::holds_alternative<TextSnapshot>(*stack.NextRedo()));
+    QCOMPARE(stack.UndoSteps(), 3);
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("c"));
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("b"));
+    QCOMPARE(stack.RedoSteps(), 3);
+
+    // Steps to undo: no redo is left, and the newest is undone first.
+    stack.Append({{edit("x", "y"), edit("y", "z")}, {}});
+    QVERIFY(!stack.CanRedo());
+    QCOMPARE(stack.UndoSteps(), 3);
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("z"));
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("y"));
+    QCOMPARE(stack.Undo(Step(3, 30)).Text(), Step(0, 30).Text());
+
+    // Past the budget the oldest steps go, the edits' bytes counted too.
+    StepStack small(100);
+    small.Record(Step(0, 60));
+    small.Append({{TextEditStep{0, QString(), QString(21, QLatin1Char('a'))}}, {}});
+    QCOMPARE(small.UndoSteps(), 1);
+    QVERIFY(std::holds_alternative<TextEditStep>(*small.NextUndo()));
+    QCOMPARE(small.HeldBytes(), 42);
 }
 
 // A long text read in pieces over many turns of the event loop: the box is
