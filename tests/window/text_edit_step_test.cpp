@@ -4,6 +4,7 @@
 // redo did.
 #include <vector>
 
+#include <QAbstractUndoItem>
 #include <QList>
 #include <QPlainTextDocumentLayout>
 #include <QString>
@@ -17,7 +18,8 @@
 namespace {
 
 // Replaces `removed` units at `at` with `inserted`, as one undo step; a
-// second change in the same step where `alsoAt` is not negative.
+// second change in the same step where `alsoAt` is not negative. A negative
+// `at`: a step that changes nothing.
 struct Edit {
     int at = 0;
     int removed = 0;
@@ -26,7 +28,18 @@ struct Edit {
     QString alsoInserted;
 };
 
+// An undo step of the document's that changes no text.
+class NoChange : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
 void Apply(QTextDocument& document, const Edit& edit) {
+    if (edit.at < 0) {
+        document.appendUndoItem(new NoChange);
+        return;
+    }
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.setPosition(edit.at);
@@ -70,6 +83,9 @@ void TextEditStepTest::stepsWalkThroughTheSameTexts_data() {
     QTest::newRow("steps to redo") << lines << QList<Edit>{{1, 0, "a"}, {9, 0, "b"}, {0, 2, "c"}} << 2;
     QTest::newRow("only steps to redo") << lines << QList<Edit>{{1, 0, "a"}, {9, 0, "b"}} << 2;
     QTest::newRow("no steps") << lines << QList<Edit>{} << 0;
+    QTest::newRow("a step that changes nothing between two")
+        << lines << QList<Edit>{{1, 0, "a"}, {-1}, {9, 0, "b"}} << 0;
+    QTest::newRow("a step that changes nothing, to redo") << lines << QList<Edit>{{1, 0, "a"}, {-1}, {9, 0, "b"}} << 2;
 }
 
 void TextEditStepTest::stepsWalkThroughTheSameTexts() {
