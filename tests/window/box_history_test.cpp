@@ -11,6 +11,7 @@
 
 #include "box/box_history.h"
 #include "box/box_text_reading.h"
+#include "box/text_box.h"
 #include "box_text.h"
 #include "box/line_segments.h"
 
@@ -25,6 +26,8 @@ private slots:
     void undoAndRedoSwapTexts();
     void newStepEndsRedo();
     void toolkitStepsGoOnTop();
+    void undoPutsTheCursorWhereAPlainEditorDoes_data();
+    void undoPutsTheCursorWhereAPlainEditorDoes();
     void readingInPiecesEndsOnceWithTheWholeText();
 };
 
@@ -194,6 +197,54 @@ void BoxHistoryTest::toolkitStepsGoOnTop() {
     QCOMPARE(small.UndoSteps(), 1);
     QVERIFY(std::holds_alternative<TextEditStep>(*small.NextUndo()));
     QCOMPARE(small.HeldBytes(), 42);
+}
+
+void BoxHistoryTest::undoPutsTheCursorWhereAPlainEditorDoes_data() {
+    QTest::addColumn<int>("from");  // the selection the keys are typed at
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("keys");  // \b: Backspace
+    QTest::newRow("typing in a line") << 3 << 3 << "XY";
+    QTest::newRow("typing over a selection") << 2 << 6 << "Z";
+    QTest::newRow("Backspace") << 5 << 5 << "\b";
+    QTest::newRow("Enter at a line's end") << 7 << 7 << "\n";
+}
+
+// After Ctrl+Z and Ctrl+Y of typing, with the cursor moved away meanwhile,
+// text and cursor are what a plain editor gives.
+void BoxHistoryTest::undoPutsTheCursorWhereAPlainEditorDoes() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, keys);
+    QPlainTextEdit plain;
+    TTextBox box;
+    for (QPlainTextEdit* editor : {&plain, static_cast<QPlainTextEdit*>(&box)}) {
+        editor->setPlainText(QStringLiteral("one two\nthree"));
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        for (const QChar key : keys) {
+            if (key == u'\b') {
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            } else if (key == u'\n') {
+                QTest::keyClick(editor, Qt::Key_Return);
+            } else {
+                QTest::keyClicks(editor, QString(key));
+            }
+        }
+        editor->moveCursor(QTextCursor::End);
+    }
+    QCOMPARE(box.toPlainText(), plain.toPlainText());
+    for (const auto key : {Qt::Key_Z, Qt::Key_Y}) {
+        QTest::keyClick(&plain, key, Qt::ControlModifier);
+        QTest::keyClick(&box, key, Qt::ControlModifier);
+        QCOMPARE(box.toPlainText(), plain.toPlainText());
+        if (key == Qt::Key_Z) QCOMPARE(box.toPlainText(), QStringLiteral("one two\nthree"));
+        QCOMPARE(box.textCursor().position(), plain.textCursor().position());
+        QCOMPARE(box.textCursor().anchor(), plain.textCursor().anchor());
+        plain.moveCursor(QTextCursor::End);
+        box.moveCursor(QTextCursor::End);
+    }
 }
 
 // A long text read in pieces over many turns of the event loop: the box is
