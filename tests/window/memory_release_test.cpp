@@ -48,7 +48,7 @@ private slots:
 };
 
 void MemoryReleaseTest::init() {
-#if !defined(__GLIBC__)
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
     QSKIP("the freed pages stay with the process only with glibc's allocator");
 #endif
     if (ResidentBytes() < 0) QSKIP("no /proc/self/statm");
