@@ -1,9 +1,11 @@
 // Memory that a large text held goes back to the system once it is freed:
 // glibc keeps freed small blocks below a block still in use, so an emptied
 // box would otherwise keep every page its text ever took.
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
@@ -42,17 +44,9 @@ class MemoryReleaseTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
     void freedPagesGoBack();
     void freedPagesGoBackSoon();
 };
-
-void MemoryReleaseTest::init() {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
-    QSKIP("the freed pages stay with the process only with glibc's allocator");
-#endif
-    if (ResidentBytes() < 0) QSKIP("no /proc/self/statm");
-}
 
 void MemoryReleaseTest::freedPagesGoBack() {
     ReleaseFreedMemory();
@@ -75,6 +69,20 @@ void MemoryReleaseTest::freedPagesGoBackSoon() {
     QTRY_VERIFY_WITH_TIMEOUT(ResidentBytes() - before < qint64{kBlocks * kBlockBytes / 4}, 10000);
 }
 
-QTEST_GUILESS_MAIN(MemoryReleaseTest)
+// Skipped (exit code 77) where the freed pages would not stay with the
+// process anyway, or its resident memory can't be read.
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    std::printf("SKIP: freed pages stay with the process only with glibc's allocator\n");
+    return 77;
+#endif
+    if (ResidentBytes() < 0) {
+        std::printf("SKIP: no /proc/self/statm\n");
+        return 77;
+    }
+    MemoryReleaseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "memory_release_test.moc"
