@@ -11,6 +11,7 @@
 
 #include "box/box_history.h"
 #include "box/box_text_reading.h"
+#include "box/text_box.h"
 #include "box_text.h"
 #include "box/line_segments.h"
 
@@ -24,6 +25,9 @@ private slots:
     void budgetDropsTheOldestFirst();
     void undoAndRedoSwapTexts();
     void newStepEndsRedo();
+    void toolkitStepsGoOnTop();
+    void undoPutsTheCursorWhereAPlainEditorDoes_data();
+    void undoPutsTheCursorWhereAPlainEditorDoes();
     void readingInPiecesEndsOnceWithTheWholeText();
 };
 
@@ -152,6 +156,95 @@ void BoxHistoryTest::newStepEndsRedo() {
     QCOMPARE(stack.UndoSteps(), 2);
     QCOMPARE(stack.Undo(Step(5, 30)).Text(), Step(4, 30).Text());
     QCOMPARE(stack.Undo(Step(4, 30)).Text(), Step(1, 30).Text());
+}
+
+// The document's own steps are newer than every step held: their undo steps
+// end redo, their redo steps come first, and both count against the budget.
+void BoxHistoryTest::toolkitStepsGoOnTop() {
+    const auto edit = [](const char* before, const char* after) {
+        return TextEditStep{0, QString::fromLatin1(before), QString::fromLatin1(after)};
+    };
+    StepStack stack(100);
+    stack.Record(Step(0, 30));
+    stack.Record(Step(1, 30));
+    QCOMPARE(stack.Undo(Step(2, 30)).Text(), Step(1, 30).Text());
+    QCOMPARE(stack.RedoSteps(), 1);
+
+    // Only steps to redo: the redo step held stays, after them.
+    stack.Append({{}, {edit("a", "b"), edit("b", "c")}});
+    QCOMPARE(stack.UndoSteps(), 1);
+    QCOMPARE(stack.RedoSteps(), 3);
+    QCOMPARE(stack.RedoEdit().after, QStringLiteral("b"));
+    QCOMPARE(stack.RedoEdit().after, QStringLiteral("c"));
+    QVERIFY(std::holds_alternative<TextSnapshot>(*stack.NextRedo()));
+    QCOMPARE(stack.UndoSteps(), 3);
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("c"));
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("b"));
+    QCOMPARE(stack.RedoSteps(), 3);
+
+    // Steps to undo: no redo is left, and the newest is undone first.
+    stack.Append({{edit("x", "y"), edit("y", "z")}, {}});
+    QVERIFY(!stack.CanRedo());
+    QCOMPARE(stack.UndoSteps(), 3);
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("z"));
+    QCOMPARE(stack.UndoEdit().after, QStringLiteral("y"));
+    QCOMPARE(stack.Undo(Step(3, 30)).Text(), Step(0, 30).Text());
+
+    // Past the budget the oldest steps go, the edits' bytes counted too.
+    StepStack small(100);
+    small.Record(Step(0, 60));
+    small.Append({{TextEditStep{0, QString(), QString(21, QLatin1Char('a'))}}, {}});
+    QCOMPARE(small.UndoSteps(), 1);
+    QVERIFY(std::holds_alternative<TextEditStep>(*small.NextUndo()));
+    QCOMPARE(small.HeldBytes(), 42);
+}
+
+void BoxHistoryTest::undoPutsTheCursorWhereAPlainEditorDoes_data() {
+    QTest::addColumn<int>("from");  // the selection the keys are typed at
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("keys");  // \b: Backspace
+    QTest::newRow("typing in a line") << 3 << 3 << "XY";
+    QTest::newRow("typing over a selection") << 2 << 6 << "Z";
+    QTest::newRow("Backspace") << 5 << 5 << "\b";
+    QTest::newRow("Enter at a line's end") << 7 << 7 << "\n";
+}
+
+// After Ctrl+Z and Ctrl+Y of typing, with the cursor moved away meanwhile,
+// text and cursor are what a plain editor gives.
+void BoxHistoryTest::undoPutsTheCursorWhereAPlainEditorDoes() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, keys);
+    QPlainTextEdit plain;
+    TTextBox box;
+    for (QPlainTextEdit* editor : {&plain, static_cast<QPlainTextEdit*>(&box)}) {
+        editor->setPlainText(QStringLiteral("one two\nthree"));
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        for (const QChar key : keys) {
+            if (key == u'\b') {
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            } else if (key == u'\n') {
+                QTest::keyClick(editor, Qt::Key_Return);
+            } else {
+                QTest::keyClicks(editor, QString(key));
+            }
+        }
+        editor->moveCursor(QTextCursor::End);
+    }
+    QCOMPARE(box.toPlainText(), plain.toPlainText());
+    for (const auto key : {Qt::Key_Z, Qt::Key_Y}) {
+        QTest::keyClick(&plain, key, Qt::ControlModifier);
+        QTest::keyClick(&box, key, Qt::ControlModifier);
+        QCOMPARE(box.toPlainText(), plain.toPlainText());
+        if (key == Qt::Key_Z) QCOMPARE(box.toPlainText(), QStringLiteral("one two\nthree"));
+        QCOMPARE(box.textCursor().position(), plain.textCursor().position());
+        QCOMPARE(box.textCursor().anchor(), plain.textCursor().anchor());
+        plain.moveCursor(QTextCursor::End);
+        box.moveCursor(QTextCursor::End);
+    }
 }
 
 // A long text read in pieces over many turns of the event loop: the box is

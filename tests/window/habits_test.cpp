@@ -80,6 +80,7 @@ private slots:
     void droppedFileIsLoaded();
     void droppedFileIsRefused_data();
     void droppedFileIsRefused();
+    void droppedTextIsStillInserted_data();
     void droppedTextIsStillInserted();
     void draggedFileIsCopiedNeverMoved_data();
     void draggedFileIsCopiedNeverMoved();
@@ -415,13 +416,28 @@ void HabitsTest::droppedFileIsRefused() {
     }
 }
 
-// A drop of text, not of a file, still inserts the text where it lands.
+void HabitsTest::droppedTextIsStillInserted_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("text alone") << QList<QUrl>{} << QStringLiteral("中文");
+    QTest::newRow("a web address") << QList<QUrl>{QUrl(QStringLiteral("https://example.com/a.txt"))}
+                                   << QStringLiteral("https://example.com/a.txt");
+    QTest::newRow("a file and a web address")
+        << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))}
+        << QStringLiteral("file:///tmp/a.txt");
+}
+
+// A drop of text, or of addresses that are not all files of this computer,
+// still inserts the text where it lands.
 void HabitsTest::droppedTextIsStillInserted() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
     form_->Memo1->clear();
     auto data = std::make_unique<QMimeData>();
-    data->setText(QStringLiteral("中文"));
+    if (!urls.isEmpty()) data->setUrls(urls);
+    data->setText(text);
     dropOntoMemo1(data.get());
-    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("中文"));
+    QCOMPARE(form_->Memo1->toPlainText(), text);
     QVERIFY(!ShownBox(*form_, "FileDropRefusalBox"));
 }
 

@@ -109,6 +109,10 @@ void LiteralMarksTest::marksWhereAndWhy_data() {
                                               "第 7 行第 1 列：\\u 后面必须有四位十六进制数字或 {十六进制数字}"};
     QTest::newRow("column in characters") << false << QStringLiteral("中😀\"") << QStringList{"\""}
                                           << QStringList{"第 1 行第 3 列：\" 必须写成 \\\""};
+    // A lone surrogate is one character, whichever half it is.
+    QTest::newRow("column after lone surrogates")
+        << false << QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("\"")
+        << QStringList{"\""} << QStringList{"第 1 行第 4 列：\" 必须写成 \\\""};
     // Empty results of valid lines: an empty line, a lone line continuation.
     QTest::newRow("valid lines with an empty result") << false << QStringLiteral("\n\\\u2028\n\nok\n")
                                                       << QStringList{} << QStringList{};

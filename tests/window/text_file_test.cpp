@@ -50,6 +50,9 @@ void TextFileTest::readsAcrossChunks_data() {
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("");
     QTest::newRow("sequence cut off at the end of the second chunk") << As(kChunk) + "\xE4\xB8" << QString();
     QTest::newRow("lead byte alone at the end") << As(kChunk + 3) + "\xC3" << QString();
+    // The lowest lead bytes of three and four bytes.
+    QTest::newRow("E0 sequence cut off at the end") << As(kChunk) + "\xE0\xA0" << QString();
+    QTest::newRow("F0 sequence cut off at the end") << QByteArray("a\xF0\x9F\x98") << QString();
     QTest::newRow("NUL in the second chunk") << As(kChunk) + QByteArray(1, '\0') + "b" << QString();
     QTest::newRow("bad byte ending the first chunk") << As(kChunk - 1) + "\xFF" + "b" << QString();
     QTest::newRow("continuation bytes without a lead") << As(kChunk - 1) + "\x80\x80" << QString();
@@ -88,6 +91,8 @@ void TextFileTest::refusesTooLongText_data() {
     // Three bytes a unit at the most: the size alone refuses the file, and
     // its bad bytes are never read.
     QTest::newRow("refused by its size, unread") << QByteArray(30, '\xFF') << qsizetype{4} << true << qsizetype{9};
+    QTest::newRow("refused by its size, one unit over") << QByteArray(18, '\xFF') << qsizetype{4} << true
+                                                        << qsizetype{5};
     QTest::newRow("size alone not enough to refuse") << QByteArray(15, '\xFF') << qsizetype{4} << false
                                                      << qsizetype{0};
     // Reading stops after the chunk that passes the limit.

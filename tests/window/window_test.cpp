@@ -307,6 +307,10 @@ void WindowTest::sizeOnAScreenTooSmall_data() {
     QTest::newRow("too narrow, no room for the bar's height") << QSize(500, 570) << QSize(500, 570);
     QTest::newRow("too small both ways") << QSize(400, 300) << QSize(400, 300);
     QTest::newRow("one unit too low") << QSize(605, 558) << QSize(605, 558);
+    // Exactly as high (wide) as the room: no bar, so no wider (higher) where
+    // there is room to spare the other way.
+    QTest::newRow("exactly as high, room to spare beside") << QSize(700, 559) << design;
+    QTest::newRow("exactly as wide, room to spare below") << QSize(605, 700) << design;
 }
 
 void WindowTest::sizeOnAScreenTooSmall() {
