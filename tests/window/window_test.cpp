@@ -374,10 +374,14 @@ void WindowTest::encodeUntouchedWindowAndDecodeBack() {
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     QCOMPARE(BoxLines(*form_->Memo2), Lines{U16(encoded)});
     QCOMPARE(RawBoxText(form_->Memo1), kSample);
+    // A result shows from its start, as after setPlainText().
+    QCOMPARE(form_->Memo2->textCursor().position(), 0);
 
+    form_->Memo1->moveCursor(QTextCursor::End);
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QCOMPARE(BoxLines(*form_->Memo1), Lines{U16(kSample)});
     QCOMPARE(BoxLines(*form_->Memo2), Lines{U16(encoded)});
+    QCOMPARE(form_->Memo1->textCursor().position(), 0);
 }
 
 // Units that a read through toPlainText() would change: U+00A0 becomes a
