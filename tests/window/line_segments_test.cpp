@@ -107,6 +107,8 @@ void LineSegmentsTest::insertedTextIsThePlainDocumentsText_data() {
                                                      << QStringLiteral("a\n") + Line(kLimit + 1);
     QTest::newRow("line one unit too long after CR LF") << QString() << qsizetype{0} << qsizetype{0}
                                                         << QStringLiteral("a\r\n") + Line(kLimit + 1);
+    QTest::newRow("line one unit too long after CR") << QString() << qsizetype{0} << qsizetype{0}
+                                                     << QStringLiteral("a\r") + Line(kLimit + 1);
     QTest::newRow("lines into the middle of a segment")
         << kTwoSegments << kJoin + 5 << qsizetype{0} << QStringLiteral("x\ny\r\nz\n");
     QTest::newRow("long line into the middle of a segment")
@@ -448,6 +450,8 @@ void LineSegmentsTest::keySequencesEditLikeAShortLine_data() {
                                    << Line(kLimit + 1) + u'x' << keep;
     QTest::newRow("typing into a full segment") << Line(kLimit) << QStringList{"Ctrl+End", "type:x", "Ctrl+Z", "type:y"}
                                                 << Line(kLimit) + u'y' << keep;
+    QTest::newRow("a space typed into a full segment") << Line(kLimit) << QStringList{"Ctrl+End", "type: "}
+                                                       << Line(kLimit) + u' ' << keep;
     QTest::newRow("Delete of a line break between long lines")
         << Line(kLimit - 5) + u'\n' + Line(kLimit) << QStringList{token("at", kLimit - 5), "Delete"}
         << Line(2 * kLimit - 5) << keep;
