@@ -111,6 +111,7 @@ protected:
 enum class Edit { DoubleClickMemo1, Encode, Decode, PasteOverAllOfMemo1, PasteAfterTwoUnits, DeleteAllOfMemo1 };
 enum class UndoBy { CtrlZ, ContextMenu };
 enum class CloseBy { ExitButton, TitleBar };
+enum class Closed { Encode, Paste, UndoOfClear };
 enum class Written { Paste, Decode, Encode };
 enum class ReadBefore { DoubleClickClear, PasteOverAll, Encode, EncodeConverted, UndoAfterTyping };
 enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOfTypingAtThreshold, DeleteAll };
@@ -120,6 +121,7 @@ enum class Wait { Copy, CopyAtThreshold, Clear, UndoOfClear, RedoOfClear, UndoOf
 Q_DECLARE_METATYPE(Edit)
 Q_DECLARE_METATYPE(UndoBy)
 Q_DECLARE_METATYPE(CloseBy)
+Q_DECLARE_METATYPE(Closed)
 Q_DECLARE_METATYPE(Wait)
 Q_DECLARE_METATYPE(Written)
 Q_DECLARE_METATYPE(ReadBefore)
@@ -714,30 +716,41 @@ void LongWorkTest::closingDuringLongWork() {
 }
 
 void LongWorkTest::closingCancelsAndClosesAtOnce_data() {
-    QTest::addColumn<bool>("paste");
+    QTest::addColumn<Closed>("closed");
     QTest::addColumn<CloseBy>("closeBy");
-    QTest::newRow("Encode, 退出") << false << CloseBy::ExitButton;
-    QTest::newRow("Encode, title bar") << false << CloseBy::TitleBar;
-    QTest::newRow("paste, 退出") << true << CloseBy::ExitButton;
-    QTest::newRow("paste, title bar") << true << CloseBy::TitleBar;
+    QTest::newRow("Encode, 退出") << Closed::Encode << CloseBy::ExitButton;
+    QTest::newRow("Encode, title bar") << Closed::Encode << CloseBy::TitleBar;
+    QTest::newRow("paste, 退出") << Closed::Paste << CloseBy::ExitButton;
+    QTest::newRow("paste, title bar") << Closed::Paste << CloseBy::TitleBar;
+    QTest::newRow("undo of a clear, title bar") << Closed::UndoOfClear << CloseBy::TitleBar;
 }
 
 // With the progress dialog up, 退出 and the title bar's close button close
 // the window at once; the run is canceled as by Cancel, the box keeping its
 // text.
 void LongWorkTest::closingCancelsAndClosesAtOnce() {
-    QFETCH(bool, paste);
+    QFETCH(Closed, closed);
     QFETCH(CloseBy, closeBy);
     auto slowly = [](const Lines& lines) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         return lines;
     };
     form_->SetConverters(EncodeOnViews(slowly), OnViews(slowly));
-    TTextBox* target = paste ? form_->Memo1 : form_->Memo2;
+    TTextBox* target = closed == Closed::Encode ? form_->Memo2 : form_->Memo1;
     PasteIntoBox(target, kTrickyText);
-    if (paste) {
-        // Several seconds of writing, far longer than the dialog's delay.
-        PasteIntoBox(form_->Memo1, RepeatedLines(QStringLiteral("中文abc"), 600000));
+    // Several seconds of writing, far longer than the dialog's delay.
+    const QString large = RepeatedLines(QStringLiteral("中文abc"), 600000);
+    QString kept = kTrickyText;
+    if (closed == Closed::Paste) {
+        PasteIntoBox(form_->Memo1, large);
+    } else if (closed == Closed::UndoOfClear) {
+        PasteIntoBox(form_->Memo1, large);
+        QVERIFY(waitUntilIdle());
+        form_->Memo1DblClick();
+        QVERIFY(waitUntilIdle());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kept.clear();
+        QTest::keyClick(form_->Memo1, Qt::Key_Z, Qt::ControlModifier);
     } else {
         form_->Memo1->setPlainText(RepeatedLines(QStringLiteral("ab"), 16 * 8192));
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
@@ -757,7 +770,7 @@ void LongWorkTest::closingCancelsAndClosesAtOnce() {
     }
     QVERIFY(!form_->isVisible());
     QVERIFY(waitUntilIdle());
-    QCOMPARE(RawBoxText(target), kTrickyText);
+    QCOMPARE(RawBoxText(target), kept);
     QVERIFY(!QApplication::overrideCursor());
 }
 
