@@ -23,6 +23,14 @@
 
 #include "run_program.h"
 
+#ifndef QUILLBECK_PROGRAM_EMULATED
+#define QUILLBECK_PROGRAM_EMULATED 0
+#endif
+// The program runs under qemu-user (a cross build): the emulator starts
+// threads of its own, which meet a limit on processes before the program's.
+constexpr bool kEmulated = QUILLBECK_PROGRAM_EMULATED;
+constexpr const char* kEmulatorThreads = "qemu-user starts threads of its own, which meet the limit on processes first";
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,6 +226,7 @@ const std::string kThreadMessage =
     "quillbeck: out of memory for the threads, or at the limit on processes (ulimit -u); try --threads 1\n";
 
 TEST_P(ThreadLimitTest, SaysSoAndLeavesOutputAsItWas) {
+    if (kEmulated) GTEST_SKIP() << kEmulatorThreads;
     MakeFile("out.txt", "old", 0644);
     // Standard error goes to a file beside the folder, which holds OUT alone.
     errFile_ = folder_.string() + ".err";
@@ -274,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ThreadLimitTest,
 
 // The message, once, with nothing else on standard error.
 TEST_F(OtherUserTest, ThreadLimitMessage) {
+    if (kEmulated) GTEST_SKIP() << kEmulatorThreads;
     MakeFile("in.txt", Repeat("a b\n", 100'000), 0644);
     const ProgramRun run = RunAsUser({"encode", "--threads", "2", "in.txt"}, {{RLIMIT_NPROC, 1}});
     EXPECT_EQ(run.exitStatus, 1);
@@ -288,6 +298,7 @@ TEST_F(OtherUserTest, ThreadLimitMessage) {
 // --threads far above the cores starts at most four threads per core: a
 // limit on processes that leaves room for those runs to the end.
 TEST_F(OtherUserTest, ThreadsCappedPerCore) {
+    if (kEmulated) GTEST_SKIP() << kEmulatorThreads;
     cpu_set_t cpus;
     ASSERT_EQ(::sched_getaffinity(0, sizeof cpus, &cpus), 0);
     const rlim_t cores = static_cast<rlim_t>(CPU_COUNT(&cpus));
