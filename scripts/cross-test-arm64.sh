@@ -57,8 +57,8 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/scripts/aarch64-linux-gnu.cm
   -DQUILLBECK_BUILD_APP=OFF -DQUILLBECK_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
   -DQUILLBECK_DIFFERENTIAL_LINES=20000
 cmake --build "$build" -j "$(nproc)"
-# "portable.*" (the core without its SSE2 paths) and "plain.*" (AVX-512
-# turned off) rerun the same code on arm64, which has neither: left out.
-# So are the packaging checks, which test files, not code.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^(portable|plain|packaging)\.'
+# "portable.*" (the core without its SSE2 paths) reruns the same code on
+# arm64, which has none: left out. So are the packaging checks, which test
+# files, not code.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^(portable|packaging)\.'
 
