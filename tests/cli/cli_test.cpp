@@ -29,12 +29,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-#ifndef QUILLBECK_PROGRAM_EMULATED
-#define QUILLBECK_PROGRAM_EMULATED 0
-#endif
-// The program runs under qemu-user (a cross build): the emulator's own
-// memory, descriptors and signals are then part of the process.
-constexpr bool kEmulated = QUILLBECK_PROGRAM_EMULATED;
+using test_cli::kEmulated;
 
 namespace {
 

@@ -23,12 +23,9 @@
 
 #include "run_program.h"
 
-#ifndef QUILLBECK_PROGRAM_EMULATED
-#define QUILLBECK_PROGRAM_EMULATED 0
-#endif
-// The program runs under qemu-user (a cross build): the emulator starts
-// threads of its own, which meet a limit on processes before the program's.
-constexpr bool kEmulated = QUILLBECK_PROGRAM_EMULATED;
+using test_cli::kEmulated;
+// qemu-user starts threads of its own, which meet a limit on processes
+// before the program's.
 constexpr const char* kEmulatorThreads = "qemu-user starts threads of its own, which meet the limit on processes first";
 
 namespace {

@@ -18,7 +18,15 @@
 #include <utility>
 #include <vector>
 
+#ifndef QUILLBECK_PROGRAM_EMULATED
+#define QUILLBECK_PROGRAM_EMULATED 0
+#endif
+
 namespace test_cli {
+
+// The program runs under qemu-user (a cross build): the emulator's own
+// memory, descriptors, signals and threads are then part of the process.
+inline constexpr bool kEmulated = QUILLBECK_PROGRAM_EMULATED;
 
 struct ProgramRun {
     int exitStatus = -1;  // -1 when a signal ended the program
