@@ -285,6 +285,37 @@ TEST_P(Utf8DifferentialTest, EndsAtEveryPlaceOfAWindow) {
     ExpectSameAsUtf16(lines, Param());
 }
 
+// escape() windows start at a character from U+0080 up and take up to 32
+// bytes at a time (21 with AVX-512), through ASCII and line ends: each end
+// falls at every place of a window, after plain bytes, escaped ASCII, and
+// two-byte characters on both sides of U+0100 (and U+0410, whose first
+// byte D0 has none of the bits of C4..CF) or three-byte ones, so that
+// a window's end cuts each kind of character, and each kind is the byte
+// after the middle of a window. More characters follow, for the windows
+// to go on with.
+TEST_P(Utf8DifferentialTest, EscapeEndsAtEveryPlaceOfAWindow) {
+    const struct {
+        std::u16string text;
+        std::size_t utf8Bytes;
+    } kFillers[] = {{u"x", 1}, {u",", 1}, {u"\u00FF", 2}, {u"\u0100", 2}, {u"\u0410", 2}, {u"\u4E2D", 3}};
+    std::u16string after;
+    for (int k = 0; k < 12; ++k) after += u"\u4E2D";
+    std::vector<std::u16string> lines;
+    for (const std::u16string lead : {u"\u00E9", u"\u4E2D"}) {
+        for (const auto& filler : kFillers) {
+            // Plain bytes first, for every place after a wider filler.
+            for (std::size_t shift = 0; shift < filler.utf8Bytes; ++shift) {
+                for (std::size_t count = 0; shift + count * filler.utf8Bytes <= 40; ++count) {
+                    std::u16string before = lead + std::u16string(shift, u'x');
+                    for (std::size_t k = 0; k < count; ++k) before += filler.text;
+                    for (const std::u16string& end : RunEnds()) lines.push_back(before + end + after);
+                }
+            }
+        }
+    }
+    ExpectSameAsUtf16(lines, Param());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, Utf8DifferentialTest,
                          ::testing::Combine(kernel_under_test::AllKernels(),
                                             ::testing::Values(Feeding::Whole, Feeding::InPieces)),
@@ -391,6 +422,65 @@ TEST_P(Utf8LinesTest, InvalidFormsInsideLongRunsStopTheirLine) {
                 EXPECT_EQ(outcome.lines, 1u);
                 EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::InvalidUtf8, 3 * run, 0}));
                 EXPECT_EQ(out.View(), "ok\n");
+            }
+        }
+    }
+}
+
+// Invalid forms at every place of an escape window (up to 32 bytes, from
+// a character from U+0080 up on), after characters of each width and after
+// short lines that the same window passes: the line fails at the form,
+// counted from the line's start, and the lines before it are converted.
+TEST_P(Utf8LinesTest, InvalidFormsAtEveryPlaceOfAWindowStopTheirLine) {
+    const struct {
+        const char* name;
+        std::string_view bytes;
+    } kForms[] = {
+        {"overlong three-byte form", "\xE0\x80\x80"},
+        {"highest overlong three-byte form", "\xE0\x9F\xBF"},
+        {"encoded high surrogate", "\xED\xA0\x80"},
+        {"encoded low surrogate", "\xED\xBF\xBF"},
+        {"overlong pair", "\xC0\x80"},
+        {"overlong pair from C1", "\xC1\xBF"},
+        {"stray continuation byte", "\x80"},
+        {"FF byte", "\xFF"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"pair cut short by ASCII", "\xC3" "a"},
+        {"three-byte form cut short by ASCII", "\xE4\xB8" "a"},
+        {"lead with an ASCII second byte", "\xE4" "ab"},
+        {"four-byte form cut short by ASCII", "\xF0\x9F\x98" "a"},
+    };
+    const std::string_view kFillers[] = {"x", ",", "\xC3\xBF", "\xC4\x80", "\xE4\xB8\xAD"};
+    const std::string linesBefore = "\xC3\xA9\n\n\xE4\xB8\xAD,\n";
+    const struct {
+        Operation operation;
+        std::string_view linesBefore;
+    } kConverted[] = {
+        {Operation::EncodePercent, "%E9\n\n%u4E2D%2C\n"},
+        {Operation::EncodeBackslash, "\\E9\n\n\\u4E2D\\2C\n"},
+        {Operation::Decode, linesBefore},
+    };
+    std::string after;
+    for (int k = 0; k < 12; ++k) after += "\xE4\xB8\xAD";
+    for (const auto& form : kForms) {
+        for (const std::string_view filler : kFillers) {
+            for (std::size_t shift = 0; shift < filler.size(); ++shift) {
+                for (std::size_t count = 0; shift + count * filler.size() <= 40; ++count) {
+                    std::string line = "\xC3\xA9" + std::string(shift, 'x');
+                    for (std::size_t k = 0; k < count; ++k) line += filler;
+                    const std::size_t at = line.size();
+                    line += std::string(form.bytes) + after;
+                    for (const auto& converted : kConverted) {
+                        SCOPED_TRACE(std::string(form.name) + " at " + std::to_string(at) + " after " +
+                                     Printable(filler) + ", " + NameOf(converted.operation));
+                        conversion::ByteOutput out;
+                        const conversion::Utf8LinesOutcome outcome =
+                            Convert(linesBefore + line + "\nnever\n", converted.operation, out);
+                        EXPECT_EQ(outcome.lines, 3u);
+                        EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::InvalidUtf8, at, 0}));
+                        EXPECT_EQ(out.View(), converted.linesBefore);
+                    }
+                }
             }
         }
     }
