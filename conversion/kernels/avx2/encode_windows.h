@@ -94,6 +94,14 @@ QUILLBECK_ALWAYS_INLINE __m256i PreviousBytes(__m256i v) {
 
 QUILLBECK_ALWAYS_INLINE std::uint32_t TopBits(__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
 
+// Nibble g of `bits` in byte g, for the pack patterns' indices.
+QUILLBECK_ALWAYS_INLINE std::uint64_t NibblesToBytes(std::uint32_t bits) {
+    std::uint64_t spread = bits;
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFF;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FF;
+    return (spread | spread << 4) & 0x0F0F0F0F0F0F0F0F;
+}
+
 // The bytes written for the window's bytes before byte i.
 QUILLBECK_ALWAYS_INLINE unsigned WrittenBefore(unsigned i, std::uint32_t writesTwo, std::uint32_t writesThree) {
     return i + static_cast<unsigned>(_mm_popcnt_u32(_bzhi_u32(writesTwo, i)) + _mm_popcnt_u32(_bzhi_u32(writesThree, i)));
@@ -216,9 +224,10 @@ QUILLBECK_ALWAYS_INLINE Window EncodeWindow(const unsigned char* p, char groupSt
     const __m256i words[4] = {_mm256_unpacklo_epi16(pairsLow, thirdsLow), _mm256_unpackhi_epi16(pairsLow, thirdsLow),
                               _mm256_unpacklo_epi16(pairsHigh, thirdsHigh),
                               _mm256_unpackhi_epi16(pairsHigh, thirdsHigh)};
+    const std::uint64_t indices = NibblesToBytes(writesTwo) | NibblesToBytes(writesThree) << 4;
     char* out = o;
     const auto pack = [&](__m128i group, unsigned g) {
-        const unsigned index = (writesTwo >> 4 * g & 0xF) | (writesThree >> 4 * g & 0xF) << 4;
+        const auto index = static_cast<unsigned>(indices >> 8 * g & 0xFF);
         const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackPatterns[index].data()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(group, pattern));
         out += 4 + _mm_popcnt_u32(index);
