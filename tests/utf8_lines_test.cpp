@@ -316,6 +316,32 @@ TEST_P(Utf8DifferentialTest, EscapeEndsAtEveryPlaceOfAWindow) {
     ExpectSameAsUtf16(lines, Param());
 }
 
+// Every ASCII byte at every place of an escape window: after a character
+// from U+0080 up, which starts the windows, and 0 to 31 plain bytes. As a
+// line, without the literal stops, they go through the windows with the
+// line; with the stops and LF written as escapes, the literal's value,
+// which holds all 128 bytes, does.
+TEST_P(Utf8DifferentialTest, EveryAsciiByteAtEveryPlaceOfAWindow) {
+    std::u16string plainBytes, escapedBytes;
+    for (char16_t c = 0; c < 0x80; ++c) {
+        const bool stop = c == u'"' || c == u'\\' || c == u'\r' || c == u'\n';
+        if (!stop) plainBytes += c;
+        if (c == u'\r' || c == u'\n') {
+            escapedBytes += c == u'\r' ? u"\\r" : u"\\n";
+        } else {
+            if (stop) escapedBytes += u'\\';
+            escapedBytes += c;
+        }
+    }
+    std::vector<std::u16string> lines;
+    for (std::size_t shift = 0; shift < 32; ++shift) {
+        const std::u16string before = u"\u00E9" + std::u16string(shift, u'x');
+        lines.push_back(before + plainBytes + u"\u4E2D");
+        lines.push_back(before + escapedBytes + u"\u4E2D");
+    }
+    ExpectSameAsUtf16(lines, Param());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, Utf8DifferentialTest,
                          ::testing::Combine(kernel_under_test::AllKernels(),
                                             ::testing::Values(Feeding::Whole, Feeding::InPieces)),
