@@ -17,6 +17,14 @@
 // which of the four bytes write a second and a third byte. Each group is
 // stored whole, 16 bytes, where the output of the bytes before it ends.
 //
+// Measured against the AVX2 kernel before them (no escape windows; runs of
+// three-byte characters ten at a time), bench/conversion_bench, medians of
+// 7, CPU time, on a shared 2-core Xeon with AVX-512 and AVX2, load 2-3:
+// Utf8/EncodePercent/mixed20k and EncodeBackslash about 1.5-1.8x,
+// EncodePercent/oneLine1MB 1.25-1.5x, ASCII lines the same (no window
+// starts there). Most of a window's time goes to the masks and the bytes'
+// outputs; the packing, about a fifth.
+//
 // Its plain twin is the rest of the shared loop, which takes the same text
 // where a window stops, and the plain kernel as a whole; the tests run
 // every kernel the processor has against the plain one.
