@@ -33,6 +33,7 @@ using conversion::detail::LineTrack;
 using conversion::detail::WindowsEnd;
 
 inline constexpr bool kHasEscapeWindows = true;
+inline constexpr std::size_t kEscapeAsciiWindowReads = 0;
 inline constexpr bool kHasUnescapeWindows = true;
 
 // DecodeBlockAvx512 reads this many bytes, and needs them before `until`.

@@ -20,6 +20,7 @@ using conversion::detail::WindowsEnd;
 
 // No windows: the loops take every byte.
 constexpr bool kHasEscapeWindows = false;
+constexpr std::size_t kEscapeAsciiWindowReads = 0;
 constexpr bool kHasUnescapeWindows = false;
 constexpr std::size_t kUnescapeBlockReads = 0;
 template <bool Checked, bool ThroughLines>
