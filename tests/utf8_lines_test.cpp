@@ -454,9 +454,10 @@ TEST_P(Utf8LinesTest, InvalidFormsInsideLongRunsStopTheirLine) {
 }
 
 // Invalid forms at every place of an escape window (up to 32 bytes, from
-// a character from U+0080 up on), after characters of each width and after
-// short lines that the same window passes: the line fails at the form,
-// counted from the line's start, and the lines before it are converted.
+// a character from U+0080 up, or from ASCII, on), after characters of each
+// width and after short lines that the same window passes: the line fails
+// at the form, counted from the line's start, and the lines before it are
+// converted.
 TEST_P(Utf8LinesTest, InvalidFormsAtEveryPlaceOfAWindowStopTheirLine) {
     const struct {
         const char* name;
@@ -477,34 +478,44 @@ TEST_P(Utf8LinesTest, InvalidFormsAtEveryPlaceOfAWindowStopTheirLine) {
         {"four-byte form cut short by ASCII", "\xF0\x9F\x98" "a"},
     };
     const std::string_view kFillers[] = {"x", ",", "\xC3\xBF", "\xC4\x80", "\xE4\xB8\xAD"};
-    const std::string linesBefore = "\xC3\xA9\n\n\xE4\xB8\xAD,\n";
+    // Lines before, and the start of the line, from a wider character or,
+    // where windows start at ASCII too, from ASCII.
     const struct {
-        Operation operation;
-        std::string_view linesBefore;
-    } kConverted[] = {
-        {Operation::EncodePercent, "%E9\n\n%u4E2D%2C\n"},
-        {Operation::EncodeBackslash, "\\E9\n\n\\u4E2D\\2C\n"},
-        {Operation::Decode, linesBefore},
+        std::string_view linesBefore, percent, backslash, lineStart;
+    } kStarts[] = {
+        {"\xC3\xA9\n\n\xE4\xB8\xAD,\n", "%E9\n\n%u4E2D%2C\n", "\\E9\n\n\\u4E2D\\2C\n", "\xC3\xA9"},
+        {"ok\n\n,\xC3\xA9\n", "ok\n\n%2C%E9\n", "ok\n\n\\2C\\E9\n", "x"},
     };
     std::string after;
     for (int k = 0; k < 12; ++k) after += "\xE4\xB8\xAD";
-    for (const auto& form : kForms) {
-        for (const std::string_view filler : kFillers) {
-            for (std::size_t shift = 0; shift < filler.size(); ++shift) {
-                for (std::size_t count = 0; shift + count * filler.size() <= 40; ++count) {
-                    std::string line = "\xC3\xA9" + std::string(shift, 'x');
-                    for (std::size_t k = 0; k < count; ++k) line += filler;
-                    const std::size_t at = line.size();
-                    line += std::string(form.bytes) + after;
-                    for (const auto& converted : kConverted) {
-                        SCOPED_TRACE(std::string(form.name) + " at " + std::to_string(at) + " after " +
-                                     Printable(filler) + ", " + NameOf(converted.operation));
-                        conversion::ByteOutput out;
-                        const conversion::Utf8LinesOutcome outcome =
-                            Convert(linesBefore + line + "\nnever\n", converted.operation, out);
-                        EXPECT_EQ(outcome.lines, 3u);
-                        EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::InvalidUtf8, at, 0}));
-                        EXPECT_EQ(out.View(), converted.linesBefore);
+    for (const auto& start : kStarts) {
+        const struct {
+            Operation operation;
+            std::string_view linesBefore;
+        } kConverted[] = {
+            {Operation::EncodePercent, start.percent},
+            {Operation::EncodeBackslash, start.backslash},
+            {Operation::Decode, start.linesBefore},
+        };
+        for (const auto& form : kForms) {
+            for (const std::string_view filler : kFillers) {
+                for (std::size_t shift = 0; shift < filler.size(); ++shift) {
+                    for (std::size_t count = 0; shift + count * filler.size() <= 40; ++count) {
+                        std::string line = std::string(start.lineStart) + std::string(shift, 'x');
+                        for (std::size_t k = 0; k < count; ++k) line += filler;
+                        const std::size_t at = line.size();
+                        line += std::string(form.bytes) + after;
+                        for (const auto& converted : kConverted) {
+                            SCOPED_TRACE(std::string(form.name) + " at " + std::to_string(at) + " after " +
+                                         Printable(start.linesBefore) + " and " + Printable(filler) + ", " +
+                                         NameOf(converted.operation));
+                            conversion::ByteOutput out;
+                            const conversion::Utf8LinesOutcome outcome =
+                                Convert(std::string(start.linesBefore) + line + "\nnever\n", converted.operation, out);
+                            EXPECT_EQ(outcome.lines, 3u);
+                            EXPECT_EQ(Describe(outcome.failure), Describe(Utf8Failure{Kind::InvalidUtf8, at, 0}));
+                            EXPECT_EQ(out.View(), converted.linesBefore);
+                        }
                     }
                 }
             }
