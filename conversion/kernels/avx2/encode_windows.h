@@ -19,11 +19,14 @@
 //
 // Measured against the AVX2 kernel before them (no escape windows; runs of
 // three-byte characters ten at a time), bench/conversion_bench, medians of
-// 7, CPU time, on a shared 2-core Xeon with AVX-512 and AVX2, load 2-3:
-// Utf8/EncodePercent/mixed20k and EncodeBackslash about 1.5-1.8x,
-// EncodePercent/oneLine1MB 1.25-1.5x, EncodePercent/ascii20k about 1.4x
-// (the windows start at ASCII too). Most of a window's time goes to the
-// masks and the bytes' outputs; the packing, about a fifth.
+// 7 in alternating rounds, CPU time, on a shared 2-core Xeon with AVX-512
+// and AVX2, load 2-4.5: Utf8/EncodePercent/mixed20k and EncodeBackslash
+// 1.4-1.8x, EncodePercent/oneLine1MB 1.25-1.6x, EncodePercent/ascii20k
+// 1.4-1.8x (the windows start at ASCII too); the command line's encode on
+// one thread, 1.1-1.6x CPU. Most of a window's time goes to the masks and
+// the bytes' outputs; the packing, about a fifth. The three-byte runs
+// (three_byte_runs.h) are left with what the windows leave: taking them
+// out changed nothing measurable.
 //
 // Its plain twin is the rest of the shared loop, which takes the same text
 // where a window stops, and the plain kernel as a whole; the tests run
