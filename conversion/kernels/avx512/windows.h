@@ -32,7 +32,8 @@ using conversion::detail::LeftAlone;
 using conversion::detail::LineTrack;
 using conversion::detail::WindowsEnd;
 
-inline constexpr bool kHasWindows = true;
+inline constexpr bool kHasEscapeWindows = true;
+inline constexpr bool kHasUnescapeWindows = true;
 
 // DecodeBlockAvx512 reads this many bytes, and needs them before `until`.
 inline constexpr std::size_t kUnescapeBlockReads = 72;

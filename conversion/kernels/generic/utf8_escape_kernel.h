@@ -4,9 +4,11 @@
 // implementation's file (plain/, avx2/, avx512/) includes this inside its
 // own namespace, after the headers below and after its hooks:
 //
-//   kHasWindows, EscapeWindows<Checked, ThroughLines>,
-//   UnescapeWindows<...>, convert a window of many bytes at a time, as far
-//   kUnescapeBlockReads   as they go (through LFs too, following them in a
+//   kHasEscapeWindows,    whether the implementation has windows of its
+//   kHasUnescapeWindows   own for each direction;
+//   EscapeWindows<Checked, ThroughLines>, UnescapeWindows<...>,
+//   kUnescapeBlockReads   convert a window of many bytes at a time, as far
+//                         as they go (through LFs too, following them in a
 //                         LineTrack, when run through lines); the loops
 //                         here take what they leave:
 //                         other sequences, literal stops, surrogate groups,
@@ -148,7 +150,7 @@ WriteResult Escape(std::string_view text, std::size_t from, std::size_t until, E
         // From a two- or three-byte character on, windows as far as they
         // go. ASCII alone stays in the loop above, which has no branch per
         // byte and was measured faster on it (1.1x).
-        if constexpr (kHasWindows) {
+        if constexpr (kHasEscapeWindows) {
             if (lead < 0xF0) {
                 const WindowsEnd windows = EscapeWindows<Checked, ThroughLines>(p, stop, groupStart, o, begin, track);
                 p = windows.p;
@@ -290,7 +292,7 @@ WriteResult Unescape(std::string_view text, std::size_t from, std::size_t until,
             // From a group on, windows as far as they go. Started on any
             // plain byte, the AVX-512 windows were measured slower on
             // unescaped CJK lines (0.9x), whose plain runs end a few bytes on.
-            if constexpr (kHasWindows) {
+            if constexpr (kHasUnescapeWindows) {
                 if (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads &&
                     (p[1] == 'u' || kHexDigitValues[p[1]] >= 0)) {
                     const WindowsEnd windows = UnescapeWindows<Checked, ThroughLines>(p, stop, o, begin, track);

@@ -19,7 +19,8 @@ namespace {
 using conversion::detail::WindowsEnd;
 
 // No windows: the loops take every byte.
-constexpr bool kHasWindows = false;
+constexpr bool kHasEscapeWindows = false;
+constexpr bool kHasUnescapeWindows = false;
 constexpr std::size_t kUnescapeBlockReads = 0;
 template <bool Checked, bool ThroughLines>
 WindowsEnd EscapeWindows(const unsigned char* p, const unsigned char*, char, char* o, const unsigned char*,

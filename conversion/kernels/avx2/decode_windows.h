@@ -1,0 +1,279 @@
+// unescape() of UTF-8 text 32 bytes a window with AVX2: the AVX2 kernel's
+// unescape window hooks into the shared loops
+// (generic/utf8_escape_kernel.h), included by avx2_kernel.cpp inside its
+// namespace. The AVX-512 windows (avx512/windows.h) are its model.
+//
+// Why: escaped CJK text mixes runs of "%uXXXX" groups with "%XX" groups and
+// short words, and a loop that takes one kind of run at a time mispredicts
+// a branch at nearly every change of kind (runs of "%uXXXX" groups four at
+// a time alone were slower, 0.75x, see three_byte_runs.h). A window
+// converted whole has no branch per group: every position's output bytes
+// are made at once, as if a group started there, and the window's output
+// packed with byte shuffles. AVX2 has no byte compress: each eight-byte
+// piece of the window is packed by a shuffle from a table of the 256 ways
+// to keep its bytes, and the four pieces stored one after another.
+//
+// Its plain twin is the rest of the kernel, which takes the text where
+// these windows stop, and the plain kernel as a whole; the tests run every
+// kernel the processor has against the plain one.
+// Needs, included before it: <array>, <cstddef>, <cstdint>, <immintrin.h>,
+// conversion/utf8_escape.h. No include guard: one file includes it once.
+
+namespace {
+
+using conversion::detail::LineTrack;
+using conversion::detail::WindowsEnd;
+
+inline constexpr bool kHasUnescapeWindows = true;
+
+// A window converts the 32 bytes at its start and reads the 16 after them,
+// where the groups that start in it end: it needs this many bytes before
+// `until`. It stores 32 bytes, and writes no more than it reads.
+inline constexpr std::size_t kUnescapeBlockReads = 48;
+
+// Where a window stopped, and the bytes it wrote; which bytes up to there
+// wrote something, and, run through lines, which were LFs.
+struct UnescapeBlock {
+    std::size_t read = 0;
+    std::size_t written = 0;
+    bool atSpecial = false;  // `read` is at something the general path takes
+    std::uint32_t kept = 0;
+    std::uint32_t lineFeeds = 0;
+};
+
+// A 16-byte table in both lanes, for byte shuffles.
+__m256i InBothLanes(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7, char b8, char b9,
+                    char b10, char b11, char b12, char b13, char b14, char b15) {
+    return _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
+}
+
+__m256i Bytes(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+
+// The constants of a window. GCC 12 builds each vector constant again in
+// every window, from a general register, with two instructions on the
+// shuffle port, which the window needs for its own shuffles; made once per
+// run of windows and hidden from the optimizer (MakeDecodeConstants), they
+// are loaded from memory instead.
+struct DecodeConstants {
+    __m256i nibble = Bytes(0x0F);
+    // Hex digits, by high nibble: digits' (3) 0x10, letters' (4, 6) 0x20
+    // plus the 9 that takes their low nibble to their value; by low nibble:
+    // which of those it completes.
+    __m256i digitByHigh = InBothLanes(0, 0, 0, 0x10, 0x29, 0, 0x29, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m256i digitByLow = InBothLanes(0x10, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x10, 0x10, 0x10, 0, 0, 0, 0, 0, 0);
+    // Shuffles of a digit (0 for no digit): times 16, times 4, over 4, its
+    // low two bits times 16.
+    __m256i times16 = InBothLanes(0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, static_cast<char>(0x80),
+                                  static_cast<char>(0x90), static_cast<char>(0xA0), static_cast<char>(0xB0),
+                                  static_cast<char>(0xC0), static_cast<char>(0xD0), static_cast<char>(0xE0),
+                                  static_cast<char>(0xF0));
+    __m256i times4 = InBothLanes(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
+    __m256i over4 = InBothLanes(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    __m256i lowTwoTimes16 =
+        InBothLanes(0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30);
+    // The second eight bytes of each lane, for the packing shuffle.
+    __m256i secondPieces = _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808);
+    __m256i percent = Bytes('%'), u = Bytes('u'), quote = Bytes('"'), backslash = Bytes('\\'), cr = Bytes('\r'),
+            lf = Bytes('\n');
+    __m256i noDigit = Bytes(0xFF), fromU0800 = Bytes(0x78), fromU0080 = Bytes(0x7F), lead3 = Bytes(0xE0),
+            lead2 = Bytes(0xC0), tail = Bytes(0x80), surrogateMask = Bytes(0xF8), surrogateBits = Bytes(0xD8);
+};
+
+DecodeConstants MakeDecodeConstants() {
+    DecodeConstants constants;
+    asm("" : "+m"(constants));
+    return constants;
+}
+
+// The value of each byte as a hex digit, and 0xFF (high bit set) where it
+// is none.
+__m256i HexDigitValues(__m256i bytes, const DecodeConstants& k) {
+    const __m256i low = _mm256_and_si256(bytes, k.nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), k.nibble);
+    const __m256i byHigh = _mm256_shuffle_epi8(k.digitByHigh, high);
+    const __m256i byLow = _mm256_shuffle_epi8(k.digitByLow, low);
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(byHigh, byLow), _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_add_epi8(low, _mm256_and_si256(byHigh, k.nibble)), none);
+}
+
+// Every byte moved `k` places on across both lanes, zeros coming in.
+template <int k>
+__m256i MovedOn(__m256i v) {
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 16 - k);
+}
+
+// For every way of keeping some of eight bytes (bit i: byte i), the byte
+// shuffle that puts the kept ones first; the rest of it takes nothing.
+alignas(64) inline constexpr std::array<std::uint64_t, 256> kKeptBytes = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned kept = 0; kept < 256; ++kept) {
+        std::uint64_t shuffle = 0;
+        unsigned next = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (kept >> i & 1) shuffle |= std::uint64_t{i} << 8 * next++;
+        for (; next < 8; ++next) shuffle |= std::uint64_t{0x80} << 8 * next;
+        table[kept] = shuffle;
+    }
+    return table;
+}();
+
+// Stores the bytes of `out` that `kept` names, in order, at `o`: 32 bytes
+// are stored, the kept ones first.
+void StoreKept(__m256i out, std::uint32_t kept, char* o, const DecodeConstants& k) {
+    const auto entry = [kept](int piece) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kKeptBytes[kept >> 8 * piece & 0xFF]));
+    };
+    const __m128i lowLane = _mm_unpacklo_epi64(entry(0), entry(1));
+    const __m128i highLane = _mm_unpacklo_epi64(entry(2), entry(3));
+    // The second piece of each lane starts at its byte 8.
+    const __m256i shuffle =
+        _mm256_add_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lowLane), highLane, 1), k.secondPieces);
+    const __m256i packed = _mm256_shuffle_epi8(out, shuffle);
+    const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+    const auto upTo = [kept](unsigned bits) { return static_cast<unsigned>(_mm_popcnt_u32(_bzhi_u32(kept, bits))); };
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
+    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo(8)), _mm_castsi128_pd(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + upTo(16)), high);
+    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo(24)), _mm_castsi128_pd(high));
+}
+
+// The bytes of a checked window that the general path takes: from 0x80 up,
+// a double quote, a backslash, CR and, unless the run goes through lines,
+// LF.
+template <bool Checked, bool ThroughLines>
+std::uint32_t SpecialBytes(__m256i bytes, const DecodeConstants& k) {
+    __m256i special = bytes;
+    if constexpr (Checked) {
+        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.quote));
+        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.backslash));
+        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.cr));
+        if constexpr (!ThroughLines) special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.lf));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
+}
+
+std::uint32_t LineFeeds(__m256i bytes, const DecodeConstants& k) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.lf)));
+}
+
+// unescape() of the 32 bytes at `p` (kUnescapeBlockReads are read) to `o`,
+// where 32 bytes are stored: "%uXXXX" and "%XX" groups of any unit but a
+// surrogate, and plain ASCII, up to the first thing the general path must
+// take (a surrogate group, a byte from 0x80 up and, checked, a literal
+// stop) or the group that runs past the window, whichever comes first.
+template <bool Checked, bool ThroughLines>
+UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConstants& k) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    std::uint32_t special = SpecialBytes<Checked, ThroughLines>(bytes, k);
+    const __m256i percents = _mm256_cmpeq_epi8(bytes, k.percent);
+    const auto percent = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
+    const std::uint32_t firstPercent = _blsi_u32(percent);
+    if (firstPercent == 0 || (special & (firstPercent - 1)) != 0) {
+        // No group before the first special byte: the bytes up to it stand
+        // for themselves.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), bytes);
+        const std::size_t read = _tzcnt_u32(special);
+        return {read, read, special != 0, _bzhi_u32(~0u, static_cast<unsigned>(read)),
+                ThroughLines ? _bzhi_u32(LineFeeds(bytes, k), static_cast<unsigned>(read)) : 0};
+    }
+
+    // Byte i of nk is the value of byte i + k as a hex digit (high bit set
+    // where it is none): alignr joins each lane with the 16 bytes after it.
+    const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+    const __m256i values = HexDigitValues(bytes, k), laterValues = HexDigitValues(later, k);
+    const __m256i n1 = _mm256_alignr_epi8(laterValues, values, 1), n2 = _mm256_alignr_epi8(laterValues, values, 2),
+                  n3 = _mm256_alignr_epi8(laterValues, values, 3), n4 = _mm256_alignr_epi8(laterValues, values, 4),
+                  n5 = _mm256_alignr_epi8(laterValues, values, 5);
+    // Where a "%uXXXX" group would start ("u" and four hex digits after),
+    // and where a group of either kind starts. No group holds a '%' after
+    // its first byte, so they never overlap; after "%u" no "%XX" group can
+    // start.
+    const __m256i wide = _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_alignr_epi8(later, bytes, 1), k.u),
+        _mm256_cmpgt_epi8(_mm256_or_si256(_mm256_or_si256(n2, n3), _mm256_or_si256(n4, n5)), k.noDigit));
+    const __m256i groups =
+        _mm256_and_si256(percents, _mm256_or_si256(wide, _mm256_cmpgt_epi8(_mm256_or_si256(n1, n2), k.noDigit)));
+
+    // The unit's four hex digits d2 d3 d4 d5: those of "%uXXXX", or 0 0
+    // and those of "%XX". Its UTF-8 bytes are made of d2, of mid = d3 d4
+    // >> 2 and of low = (d4 & 3) d5, six bits each; below U+0080 it is d4 d5.
+    const __m256i d2 = _mm256_and_si256(n2, wide), d3 = _mm256_and_si256(n3, wide);
+    const __m256i d4 = _mm256_blendv_epi8(n1, n4, wide), d5 = _mm256_blendv_epi8(n2, n5, wide);
+    const __m256i highByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, d2), d3);
+    const __m256i lowByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, d4), d5);
+    const __m256i mid = _mm256_or_si256(_mm256_shuffle_epi8(k.times4, d3), _mm256_shuffle_epi8(k.over4, d4));
+    const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(k.lowTwoTimes16, d4), d5);
+    // High bits: the unit is from U+0800 (three bytes); from U+0080 (more
+    // than one).
+    const __m256i threeBytes = _mm256_adds_epu8(highByte, k.fromU0800);
+    const __m256i moreThanOne = _mm256_or_si256(_mm256_adds_epu8(highByte, k.fromU0080), lowByte);
+
+    // A group's first byte goes where it starts, its second and third one
+    // and two places on; the rest of it is dropped below.
+    __m256i first = _mm256_blendv_epi8(_mm256_or_si256(mid, k.lead2),
+                                       _mm256_or_si256(d2, k.lead3), threeBytes);
+    first = _mm256_blendv_epi8(lowByte, first, moreThanOne);
+    __m256i out = _mm256_blendv_epi8(bytes, first, groups);
+    const __m256i second = _mm256_or_si256(_mm256_blendv_epi8(low, mid, threeBytes), k.tail);
+    const __m256i third = _mm256_or_si256(low, k.tail);
+    // Zero where a group writes no such byte; tail bytes have their high
+    // bit set, which picks them below.
+    const __m256i seconds = MovedOn<1>(
+        _mm256_blendv_epi8(_mm256_setzero_si256(), second, _mm256_and_si256(moreThanOne, groups)));
+    const __m256i thirds =
+        MovedOn<2>(_mm256_blendv_epi8(_mm256_setzero_si256(), third, _mm256_and_si256(threeBytes, groups)));
+    out = _mm256_blendv_epi8(out, seconds, seconds);
+    out = _mm256_blendv_epi8(out, thirds, thirds);
+
+    const auto group = static_cast<std::uint32_t>(_mm256_movemask_epi8(groups));
+    const std::uint32_t wideGroup = static_cast<std::uint32_t>(_mm256_movemask_epi8(wide)) & group;
+    const std::uint32_t narrowGroup = group & ~wideGroup;
+    const std::uint32_t surrogate =
+        wideGroup & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                        _mm256_and_si256(highByte, k.surrogateMask), k.surrogateBits)));
+    const std::uint32_t grouped =
+        group | group << 1 | group << 2 | wideGroup << 3 | wideGroup << 4 | wideGroup << 5;
+    special = (special & ~grouped) | surrogate;
+    // A group that runs past the window is left to the next one.
+    const std::uint32_t cut = (wideGroup >> 27 << 27) | (narrowGroup >> 30 << 30);
+    const std::uint32_t ends = special | cut;
+    const std::size_t read = _tzcnt_u32(ends);
+    const std::uint32_t secondsAt = (static_cast<std::uint32_t>(_mm256_movemask_epi8(moreThanOne)) & group) << 1;
+    const std::uint32_t thirdsAt = (static_cast<std::uint32_t>(_mm256_movemask_epi8(threeBytes)) & group) << 2;
+    const std::uint32_t kept =
+        _bzhi_u32(~grouped | group | secondsAt | thirdsAt, static_cast<unsigned>(read));
+    StoreKept(out, kept, o, k);
+    return {read, static_cast<std::size_t>(_mm_popcnt_u32(kept)), (_blsi_u32(ends) & special) != 0, kept,
+            ThroughLines ? _bzhi_u32(LineFeeds(bytes, k), static_cast<unsigned>(read)) : 0};
+}
+
+// Windows from `p` on, while kUnescapeBlockReads are left before `stop`,
+// up to the first thing the general path must take. Not inlined: a call
+// per run of windows keeps the shared loops as compact as the plain
+// kernel's. Run through lines, `track` follows the LFs they take, with no
+// branch: lines of escaped text end every few windows, unpredictably.
+template <bool Checked, bool ThroughLines>
+[[gnu::noinline]] WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char* stop, char* o,
+                                             const unsigned char* begin, LineTrack* track) {
+    const DecodeConstants constants = MakeDecodeConstants();
+    LineTrack lines = ThroughLines ? *track : LineTrack{};
+    while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
+        const UnescapeBlock block = DecodeBlockAvx2<Checked, ThroughLines>(p, o, constants);
+        if constexpr (ThroughLines) {
+            // The line after the last LF taken starts after it.
+            const unsigned lineStart = 32 - _lzcnt_u32(block.lineFeeds);
+            const bool newLine = block.lineFeeds != 0;
+            lines.lines += static_cast<unsigned>(_mm_popcnt_u32(block.lineFeeds));
+            lines.lineStart = newLine ? static_cast<std::size_t>(p - begin) + lineStart : lines.lineStart;
+            lines.lineOut = newLine ? o + _mm_popcnt_u32(_bzhi_u32(block.kept, lineStart)) : lines.lineOut;
+        }
+        p += block.read;
+        o += block.written;
+        if (block.atSpecial) break;
+    }
+    if constexpr (ThroughLines) *track = lines;
+    return {p, o};
+}
+
+}  // namespace
