@@ -26,10 +26,9 @@ using conversion::detail::WindowsEnd;
 
 inline constexpr bool kHasUnescapeWindows = true;
 
-// A window converts the 32 bytes at its start and reads the 16 after them,
-// where the groups that start in it end: it needs this many bytes before
-// `until`. It stores 32 bytes, and writes no more than it reads.
-inline constexpr std::size_t kUnescapeBlockReads = 48;
+// A window reads 32 bytes, and needs them before `until`. It stores 32
+// bytes, and writes no more than it reads.
+inline constexpr std::size_t kUnescapeBlockReads = 32;
 
 // Where a window stopped, and the bytes it wrote; which bytes up to there
 // wrote something, and, run through lines, which were LFs.
@@ -68,10 +67,15 @@ struct DecodeConstants {
                                   static_cast<char>(0x90), static_cast<char>(0xA0), static_cast<char>(0xB0),
                                   static_cast<char>(0xC0), static_cast<char>(0xD0), static_cast<char>(0xE0),
                                   static_cast<char>(0xF0));
+    __m256i identity = InBothLanes(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m256i times4 = InBothLanes(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
     __m256i over4 = InBothLanes(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
     __m256i lowTwoTimes16 =
         InBothLanes(0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30);
+    // For MaskOfBytes: the byte of a 32-bit mask that holds each byte's
+    // bit, and that bit.
+    __m256i byteOfBit = _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303);
+    __m256i bitOfByte = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
     // The second eight bytes of each lane, for the packing shuffle.
     __m256i secondPieces = _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808);
     __m256i percent = Bytes('%'), u = Bytes('u'), quote = Bytes('"'), backslash = Bytes('\\'), cr = Bytes('\r'),
@@ -101,6 +105,18 @@ __m256i HexDigitValues(__m256i bytes, const DecodeConstants& k) {
 template <int k>
 __m256i MovedOn(__m256i v) {
     return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 16 - k);
+}
+
+// Every byte moved `k` places back across both lanes, zeros coming in.
+template <int k>
+__m256i MovedBack(__m256i v) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, k);
+}
+
+// The 32 bits of `mask` as bytes: 0xFF where a bit is set.
+__m256i MaskOfBytes(std::uint32_t mask, const DecodeConstants& k) {
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(mask)), k.byteOfBit);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, k.bitOfByte), k.bitOfByte);
 }
 
 // For every way of keeping some of eight bytes (bit i: byte i), the byte
@@ -157,17 +173,22 @@ std::uint32_t LineFeeds(__m256i bytes, const DecodeConstants& k) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.lf)));
 }
 
-// unescape() of the 32 bytes at `p` (kUnescapeBlockReads are read) to `o`,
-// where 32 bytes are stored: "%uXXXX" and "%XX" groups of any unit but a
-// surrogate, and plain ASCII, up to the first thing the general path must
-// take (a surrogate group, a byte from 0x80 up and, checked, a literal
-// stop) or the group that runs past the window, whichever comes first.
+// unescape() of the 32 bytes at `p` to `o`, where 32 bytes are stored:
+// "%uXXXX" and "%XX" groups of any unit but a surrogate, and plain ASCII,
+// up to the first thing the general path must take (a surrogate group, a
+// byte from 0x80 up and, checked, a literal stop) or a '%' whose group may
+// run past the window, whichever comes first.
+//
+// Every group is found and converted at its last byte, from the values of
+// that byte and the three before it as hex digits: so no group reaches
+// past the bytes it looks at, and the digits need moving only one way.
+// Its UTF-8 bytes go to its last three places, and the rest of it is
+// dropped.
 template <bool Checked, bool ThroughLines>
 UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConstants& k) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     std::uint32_t special = SpecialBytes<Checked, ThroughLines>(bytes, k);
-    const __m256i percents = _mm256_cmpeq_epi8(bytes, k.percent);
-    const auto percent = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
+    const auto percent = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.percent)));
     const std::uint32_t firstPercent = _blsi_u32(percent);
     if (firstPercent == 0 || (special & (firstPercent - 1)) != 0) {
         // No group before the first special byte: the bytes up to it stand
@@ -178,73 +199,63 @@ UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConst
                 ThroughLines ? _bzhi_u32(LineFeeds(bytes, k), static_cast<unsigned>(read)) : 0};
     }
 
-    // Byte i of nk is the value of byte i + k as a hex digit (high bit set
-    // where it is none): alignr joins each lane with the 16 bytes after it.
-    const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
-    const __m256i values = HexDigitValues(bytes, k), laterValues = HexDigitValues(later, k);
-    const __m256i n1 = _mm256_alignr_epi8(laterValues, values, 1), n2 = _mm256_alignr_epi8(laterValues, values, 2),
-                  n3 = _mm256_alignr_epi8(laterValues, values, 3), n4 = _mm256_alignr_epi8(laterValues, values, 4),
-                  n5 = _mm256_alignr_epi8(laterValues, values, 5);
-    // Where a "%uXXXX" group would start ("u" and four hex digits after),
-    // and where a group of either kind starts. No group holds a '%' after
-    // its first byte, so they never overlap; after "%u" no "%XX" group can
-    // start.
-    const __m256i wide = _mm256_and_si256(
-        _mm256_cmpeq_epi8(_mm256_alignr_epi8(later, bytes, 1), k.u),
-        _mm256_cmpgt_epi8(_mm256_or_si256(_mm256_or_si256(n2, n3), _mm256_or_si256(n4, n5)), k.noDigit));
-    const __m256i groups =
-        _mm256_and_si256(percents, _mm256_or_si256(wide, _mm256_cmpgt_epi8(_mm256_or_si256(n1, n2), k.noDigit)));
+    // Byte i of vk is the value as a hex digit of byte i - k (high bit set
+    // where it is none).
+    const __m256i v0 = HexDigitValues(bytes, k);
+    const __m256i v1 = MovedOn<1>(v0), v2 = MovedOn<2>(v0), v3 = MovedOn<3>(v0);
+    const auto digit = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(v0));
+    const auto u = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.u)));
+    // Where groups end. No group holds a '%' after its first byte, so none
+    // ends inside another; after "%u" no "%XX" group can end.
+    const std::uint32_t digitPairs = digit & digit << 1;
+    const std::uint32_t wideEnds = percent << 5 & u << 4 & digitPairs << 2 & digitPairs;
+    const std::uint32_t narrowEnds = percent << 2 & digitPairs;
+    const std::uint32_t ends = wideEnds | narrowEnds;
 
-    // The unit's four hex digits d2 d3 d4 d5: those of "%uXXXX", or 0 0
-    // and those of "%XX". Its UTF-8 bytes are made of d2, of mid = d3 d4
-    // >> 2 and of low = (d4 & 3) d5, six bits each; below U+0080 it is d4 d5.
-    const __m256i d2 = _mm256_and_si256(n2, wide), d3 = _mm256_and_si256(n3, wide);
-    const __m256i d4 = _mm256_blendv_epi8(n1, n4, wide), d5 = _mm256_blendv_epi8(n2, n5, wide);
-    const __m256i highByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, d2), d3);
-    const __m256i lowByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, d4), d5);
-    const __m256i mid = _mm256_or_si256(_mm256_shuffle_epi8(k.times4, d3), _mm256_shuffle_epi8(k.over4, d4));
-    const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(k.lowTwoTimes16, d4), d5);
+    // A group's unit: the digits v3 v2 v1 v0 of "%uXXXX", or 0 0 v1 v0 of
+    // "%XX", whose v2 is the value of its '%', no digit (a shuffle of it
+    // gives 0). Its UTF-8 bytes are made of v3, of mid = v2 v1 >> 2 and of
+    // low = (v1 & 3) v0, six bits each; below U+0080 it is lowByte.
+    const __m256i highByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, _mm256_blendv_epi8(v3, v2, v2)),
+                                             _mm256_shuffle_epi8(k.identity, v2));
+    const __m256i lowByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, v1), v0);
+    const __m256i mid = _mm256_or_si256(_mm256_shuffle_epi8(k.times4, v2), _mm256_shuffle_epi8(k.over4, v1));
+    const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(k.lowTwoTimes16, v1), v0);
     // High bits: the unit is from U+0800 (three bytes); from U+0080 (more
     // than one).
     const __m256i threeBytes = _mm256_adds_epu8(highByte, k.fromU0800);
     const __m256i moreThanOne = _mm256_or_si256(_mm256_adds_epu8(highByte, k.fromU0080), lowByte);
+    // Its last byte, and the one and two before it, which go one and two
+    // places back; both have their high bit set, which picks them below,
+    // and are zero where the group has no such byte.
+    const __m256i last = _mm256_blendv_epi8(lowByte, _mm256_or_si256(low, k.tail), moreThanOne);
+    const __m256i endsMask = MaskOfBytes(ends, k);
+    const __m256i secondLast = MovedBack<1>(_mm256_and_si256(
+        _mm256_or_si256(mid, _mm256_blendv_epi8(k.lead2, k.tail, threeBytes)),
+        _mm256_cmpgt_epi8(_mm256_setzero_si256(), _mm256_and_si256(moreThanOne, endsMask))));
+    const __m256i thirdLast = MovedBack<2>(_mm256_and_si256(
+        _mm256_or_si256(v3, k.lead3), _mm256_cmpgt_epi8(_mm256_setzero_si256(), _mm256_and_si256(threeBytes, endsMask))));
+    __m256i out = _mm256_blendv_epi8(bytes, last, endsMask);
+    out = _mm256_blendv_epi8(out, secondLast, secondLast);
+    out = _mm256_blendv_epi8(out, thirdLast, thirdLast);
 
-    // A group's first byte goes where it starts, its second and third one
-    // and two places on; the rest of it is dropped below.
-    __m256i first = _mm256_blendv_epi8(_mm256_or_si256(mid, k.lead2),
-                                       _mm256_or_si256(d2, k.lead3), threeBytes);
-    first = _mm256_blendv_epi8(lowByte, first, moreThanOne);
-    __m256i out = _mm256_blendv_epi8(bytes, first, groups);
-    const __m256i second = _mm256_or_si256(_mm256_blendv_epi8(low, mid, threeBytes), k.tail);
-    const __m256i third = _mm256_or_si256(low, k.tail);
-    // Zero where a group writes no such byte; tail bytes have their high
-    // bit set, which picks them below.
-    const __m256i seconds = MovedOn<1>(
-        _mm256_blendv_epi8(_mm256_setzero_si256(), second, _mm256_and_si256(moreThanOne, groups)));
-    const __m256i thirds =
-        MovedOn<2>(_mm256_blendv_epi8(_mm256_setzero_si256(), third, _mm256_and_si256(threeBytes, groups)));
-    out = _mm256_blendv_epi8(out, seconds, seconds);
-    out = _mm256_blendv_epi8(out, thirds, thirds);
-
-    const auto group = static_cast<std::uint32_t>(_mm256_movemask_epi8(groups));
-    const std::uint32_t wideGroup = static_cast<std::uint32_t>(_mm256_movemask_epi8(wide)) & group;
-    const std::uint32_t narrowGroup = group & ~wideGroup;
-    const std::uint32_t surrogate =
-        wideGroup & static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-                        _mm256_and_si256(highByte, k.surrogateMask), k.surrogateBits)));
-    const std::uint32_t grouped =
-        group | group << 1 | group << 2 | wideGroup << 3 | wideGroup << 4 | wideGroup << 5;
-    special = (special & ~grouped) | surrogate;
-    // A group that runs past the window is left to the next one.
-    const std::uint32_t cut = (wideGroup >> 27 << 27) | (narrowGroup >> 30 << 30);
-    const std::uint32_t ends = special | cut;
-    const std::size_t read = _tzcnt_u32(ends);
-    const std::uint32_t secondsAt = (static_cast<std::uint32_t>(_mm256_movemask_epi8(moreThanOne)) & group) << 1;
-    const std::uint32_t thirdsAt = (static_cast<std::uint32_t>(_mm256_movemask_epi8(threeBytes)) & group) << 2;
-    const std::uint32_t kept =
-        _bzhi_u32(~grouped | group | secondsAt | thirdsAt, static_cast<unsigned>(read));
+    const std::uint32_t surrogates =
+        wideEnds & static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                       _mm256_cmpeq_epi8(_mm256_and_si256(highByte, k.surrogateMask), k.surrogateBits)));
+    const std::uint32_t grouped = ends | ends >> 1 | ends >> 2 | wideEnds >> 3 | wideEnds >> 4 | wideEnds >> 5;
+    special = (special & ~grouped) | surrogates >> 5;
+    // A '%' whose group may end past the window is left to the next one:
+    // "%u" from byte 27 on, any '%' from byte 30 on.
+    const std::uint32_t cut = (percent & u >> 1 & 0x38000000u) | (percent & 0xC0000000u);
+    const std::uint32_t stops = special | cut;
+    const std::size_t read = _tzcnt_u32(stops);
+    const std::uint32_t written =
+        ~grouped | ends |
+        (ends & static_cast<std::uint32_t>(_mm256_movemask_epi8(moreThanOne))) >> 1 |
+        (ends & static_cast<std::uint32_t>(_mm256_movemask_epi8(threeBytes))) >> 2;
+    const std::uint32_t kept = _bzhi_u32(written, static_cast<unsigned>(read));
     StoreKept(out, kept, o, k);
-    return {read, static_cast<std::size_t>(_mm_popcnt_u32(kept)), (_blsi_u32(ends) & special) != 0, kept,
+    return {read, static_cast<std::size_t>(_mm_popcnt_u32(kept)), (_blsi_u32(stops) & special) != 0, kept,
             ThroughLines ? _bzhi_u32(LineFeeds(bytes, k), static_cast<unsigned>(read)) : 0};
 }
 
