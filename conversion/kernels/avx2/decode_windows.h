@@ -16,7 +16,7 @@
 // Its plain twin is the rest of the kernel, which takes the text where
 // these windows stop, and the plain kernel as a whole; the tests run every
 // kernel the processor has against the plain one.
-// Needs, included before it: <array>, <cstddef>, <cstdint>, <immintrin.h>,
+// Needs, included before it: <array>, <bit>, <cstddef>, <cstdint>, <immintrin.h>,
 // conversion/utf8_escape.h. No include guard: one file includes it once.
 
 namespace {
@@ -92,7 +92,7 @@ DecodeConstants MakeDecodeConstants() {
 
 // The value of each byte as a hex digit, and 0xFF (high bit set) where it
 // is none.
-__m256i HexDigitValues(__m256i bytes, const DecodeConstants& k) {
+[[gnu::always_inline]] inline __m256i HexDigitValues(__m256i bytes, const DecodeConstants& k) {
     const __m256i low = _mm256_and_si256(bytes, k.nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), k.nibble);
     const __m256i byHigh = _mm256_shuffle_epi8(k.digitByHigh, high);
@@ -103,24 +103,30 @@ __m256i HexDigitValues(__m256i bytes, const DecodeConstants& k) {
 
 // Every byte moved `k` places on across both lanes, zeros coming in.
 template <int k>
-__m256i MovedOn(__m256i v) {
+[[gnu::always_inline]] inline __m256i MovedOn(__m256i v) {
     return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 16 - k);
 }
 
 // Every byte moved `k` places back across both lanes, zeros coming in.
 template <int k>
-__m256i MovedBack(__m256i v) {
+[[gnu::always_inline]] inline __m256i MovedBack(__m256i v) {
     return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, k);
 }
 
 // The 32 bits of `mask` as bytes: 0xFF where a bit is set.
-__m256i MaskOfBytes(std::uint32_t mask, const DecodeConstants& k) {
+[[gnu::always_inline]] inline __m256i MaskOfBytes(std::uint32_t mask, const DecodeConstants& k) {
     const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(mask)), k.byteOfBit);
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, k.bitOfByte), k.bitOfByte);
 }
 
 // For every way of keeping some of eight bytes (bit i: byte i), the byte
 // shuffle that puts the kept ones first; the rest of it takes nothing.
+// How many bytes each way keeps.
+alignas(64) inline constexpr std::array<std::uint8_t, 256> kKeptCounts = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned kept = 0; kept < 256; ++kept) table[kept] = static_cast<std::uint8_t>(std::popcount(kept));
+    return table;
+}();
 alignas(64) inline constexpr std::array<std::uint64_t, 256> kKeptBytes = [] {
     std::array<std::uint64_t, 256> table{};
     for (unsigned kept = 0; kept < 256; ++kept) {
@@ -135,30 +141,35 @@ alignas(64) inline constexpr std::array<std::uint64_t, 256> kKeptBytes = [] {
 }();
 
 // Stores the bytes of `out` that `kept` names, in order, at `o`: 32 bytes
-// are stored, the kept ones first.
-void StoreKept(__m256i out, std::uint32_t kept, char* o, const DecodeConstants& k) {
-    const auto entry = [kept](int piece) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kKeptBytes[kept >> 8 * piece & 0xFF]));
+// are stored, the kept ones first. Returns how many are kept.
+[[gnu::always_inline]] inline unsigned StoreKept(__m256i out, std::uint32_t kept, char* o, const DecodeConstants& k) {
+    const unsigned piece0 = kept & 0xFF, piece1 = kept >> 8 & 0xFF, piece2 = kept >> 16 & 0xFF, piece3 = kept >> 24;
+    const auto entry = [](unsigned piece) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kKeptBytes[piece]));
     };
-    const __m128i lowLane = _mm_unpacklo_epi64(entry(0), entry(1));
-    const __m128i highLane = _mm_unpacklo_epi64(entry(2), entry(3));
+    const __m128i lowLane = _mm_unpacklo_epi64(entry(piece0), entry(piece1));
+    const __m128i highLane = _mm_unpacklo_epi64(entry(piece2), entry(piece3));
     // The second piece of each lane starts at its byte 8.
     const __m256i shuffle =
         _mm256_add_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lowLane), highLane, 1), k.secondPieces);
     const __m256i packed = _mm256_shuffle_epi8(out, shuffle);
     const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
-    const auto upTo = [kept](unsigned bits) { return static_cast<unsigned>(_mm_popcnt_u32(_bzhi_u32(kept, bits))); };
+    // Counted from a table rather than with popcnt, which runs on one port
+    // only, a vector one.
+    const unsigned upTo8 = kKeptCounts[piece0], upTo16 = upTo8 + kKeptCounts[piece1],
+                   upTo24 = upTo16 + kKeptCounts[piece2];
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
-    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo(8)), _mm_castsi128_pd(low));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + upTo(16)), high);
-    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo(24)), _mm_castsi128_pd(high));
+    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo8), _mm_castsi128_pd(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + upTo16), high);
+    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo24), _mm_castsi128_pd(high));
+    return upTo24 + kKeptCounts[piece3];
 }
 
 // The bytes of a checked window that the general path takes: from 0x80 up,
 // a double quote, a backslash, CR and, unless the run goes through lines,
 // LF.
 template <bool Checked, bool ThroughLines>
-std::uint32_t SpecialBytes(__m256i bytes, const DecodeConstants& k) {
+[[gnu::always_inline]] inline std::uint32_t SpecialBytes(__m256i bytes, const DecodeConstants& k) {
     __m256i special = bytes;
     if constexpr (Checked) {
         special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.quote));
@@ -169,7 +180,7 @@ std::uint32_t SpecialBytes(__m256i bytes, const DecodeConstants& k) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
 }
 
-std::uint32_t LineFeeds(__m256i bytes, const DecodeConstants& k) {
+[[gnu::always_inline]] inline std::uint32_t LineFeeds(__m256i bytes, const DecodeConstants& k) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.lf)));
 }
 
@@ -185,7 +196,7 @@ std::uint32_t LineFeeds(__m256i bytes, const DecodeConstants& k) {
 // Its UTF-8 bytes go to its last three places, and the rest of it is
 // dropped.
 template <bool Checked, bool ThroughLines>
-UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConstants& k) {
+[[gnu::always_inline]] inline UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConstants& k) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     std::uint32_t special = SpecialBytes<Checked, ThroughLines>(bytes, k);
     const auto percent = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.percent)));
@@ -242,20 +253,22 @@ UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConst
     const std::uint32_t surrogates =
         wideEnds & static_cast<std::uint32_t>(_mm256_movemask_epi8(
                        _mm256_cmpeq_epi8(_mm256_and_si256(highByte, k.surrogateMask), k.surrogateBits)));
-    const std::uint32_t grouped = ends | ends >> 1 | ends >> 2 | wideEnds >> 3 | wideEnds >> 4 | wideEnds >> 5;
+    // Groups are at least three bytes apart, "%uXXXX" ones six: a product
+    // by 7 spreads each bit over three places without carries.
+    const std::uint32_t grouped = (ends >> 2) * 7 | (wideEnds >> 5) * 7;
     special = (special & ~grouped) | surrogates >> 5;
     // A '%' whose group may end past the window is left to the next one:
     // "%u" from byte 27 on, any '%' from byte 30 on.
     const std::uint32_t cut = (percent & u >> 1 & 0x38000000u) | (percent & 0xC0000000u);
     const std::uint32_t stops = special | cut;
     const std::size_t read = _tzcnt_u32(stops);
-    const std::uint32_t written =
+    const std::uint32_t writes =
         ~grouped | ends |
         (ends & static_cast<std::uint32_t>(_mm256_movemask_epi8(moreThanOne))) >> 1 |
         (ends & static_cast<std::uint32_t>(_mm256_movemask_epi8(threeBytes))) >> 2;
-    const std::uint32_t kept = _bzhi_u32(written, static_cast<unsigned>(read));
-    StoreKept(out, kept, o, k);
-    return {read, static_cast<std::size_t>(_mm_popcnt_u32(kept)), (_blsi_u32(stops) & special) != 0, kept,
+    const std::uint32_t kept = _bzhi_u32(writes, static_cast<unsigned>(read));
+    const unsigned written = StoreKept(out, kept, o, k);
+    return {read, written, (_blsi_u32(stops) & special) != 0, kept,
             ThroughLines ? _bzhi_u32(LineFeeds(bytes, k), static_cast<unsigned>(read)) : 0};
 }
 
