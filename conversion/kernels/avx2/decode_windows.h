@@ -49,6 +49,10 @@ __m256i InBothLanes(char b0, char b1, char b2, char b3, char b4, char b5, char b
 
 __m256i Bytes(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
 
+// The bits of ByteClasses.
+constexpr char kCr = 0x02, kHigh = 0x04, kDigit = 0x10, kLetter = 0x20, kQuote = 0x40,
+               kBackslash = static_cast<char>(0x80);
+
 // The constants of a window. GCC 12 builds each vector constant again in
 // every window, from a general register, with two instructions on the
 // shuffle port, which the window needs for its own shuffles; made once per
@@ -56,11 +60,18 @@ __m256i Bytes(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(by
 // are loaded from memory instead.
 struct DecodeConstants {
     __m256i nibble = Bytes(0x0F);
-    // Hex digits, by high nibble: digits' (3) 0x10, letters' (4, 6) 0x20
-    // plus the 9 that takes their low nibble to their value; by low nibble:
-    // which of those it completes.
-    __m256i digitByHigh = InBothLanes(0, 0, 0, 0x10, 0x29, 0, 0x29, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    __m256i digitByLow = InBothLanes(0x10, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x10, 0x10, 0x10, 0, 0, 0, 0, 0, 0);
+    // Classes of bytes (ByteClasses), a bit each: a byte is of a class
+    // where the entries of both its nibbles hold its bit. By high nibble:
+    // CR's (0), the double quote's (2), digits' (3), letters' (4, 6, with
+    // the 9 that takes their low nibble to their value), the backslash's
+    // (5), and from 0x80 up; by low nibble, which of those it completes.
+    __m256i classByHigh = InBothLanes(kCr, 0, kQuote, kDigit, kLetter | 9, kBackslash, kLetter | 9, 0, kHigh, kHigh,
+                                      kHigh, kHigh, kHigh, kHigh, kHigh, kHigh);
+    __m256i classByLow = InBothLanes(kHigh | kDigit, kHigh | kDigit | kLetter, kHigh | kDigit | kLetter | kQuote,
+                                     kHigh | kDigit | kLetter, kHigh | kDigit | kLetter, kHigh | kDigit | kLetter,
+                                     kHigh | kDigit | kLetter, kHigh | kDigit, kHigh | kDigit, kHigh | kDigit, kHigh,
+                                     kHigh, kHigh | kBackslash, kHigh | kCr, kHigh, kHigh);
+    __m256i hexDigits = Bytes(kDigit | kLetter), literalStops = Bytes(kHigh | kQuote | kBackslash | kCr);
     // Shuffles of a digit (0 for no digit): times 16, times 4, over 4, its
     // low two bits times 16.
     __m256i times16 = InBothLanes(0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, static_cast<char>(0x80),
@@ -78,8 +89,7 @@ struct DecodeConstants {
     __m256i bitOfByte = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
     // The second eight bytes of each lane, for the packing shuffle.
     __m256i secondPieces = _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808);
-    __m256i percent = Bytes('%'), u = Bytes('u'), quote = Bytes('"'), backslash = Bytes('\\'), cr = Bytes('\r'),
-            lf = Bytes('\n');
+    __m256i percent = Bytes('%'), u = Bytes('u'), lf = Bytes('\n');
     __m256i noDigit = Bytes(0xFF), fromU0800 = Bytes(0x78), fromU0080 = Bytes(0x7F), lead3 = Bytes(0xE0),
             lead2 = Bytes(0xC0), tail = Bytes(0x80), surrogateMask = Bytes(0xF8), surrogateBits = Bytes(0xD8);
 };
@@ -90,15 +100,23 @@ DecodeConstants MakeDecodeConstants() {
     return constants;
 }
 
+// A window's bytes sorted by their nibbles (classByHigh, classByLow).
+struct ByteClasses {
+    __m256i lowNibbles;
+    __m256i byHigh;
+    __m256i classes;
+};
+[[gnu::always_inline]] inline ByteClasses ClassesOf(__m256i bytes, const DecodeConstants& k) {
+    const __m256i low = _mm256_and_si256(bytes, k.nibble);
+    const __m256i byHigh = _mm256_shuffle_epi8(k.classByHigh, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), k.nibble));
+    return {low, byHigh, _mm256_and_si256(byHigh, _mm256_shuffle_epi8(k.classByLow, low))};
+}
+
 // The value of each byte as a hex digit, and 0xFF (high bit set) where it
 // is none.
-[[gnu::always_inline]] inline __m256i HexDigitValues(__m256i bytes, const DecodeConstants& k) {
-    const __m256i low = _mm256_and_si256(bytes, k.nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), k.nibble);
-    const __m256i byHigh = _mm256_shuffle_epi8(k.digitByHigh, high);
-    const __m256i byLow = _mm256_shuffle_epi8(k.digitByLow, low);
-    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(byHigh, byLow), _mm256_setzero_si256());
-    return _mm256_or_si256(_mm256_add_epi8(low, _mm256_and_si256(byHigh, k.nibble)), none);
+[[gnu::always_inline]] inline __m256i HexDigitValues(const ByteClasses& bytes, const DecodeConstants& k) {
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(bytes.classes, k.hexDigits), _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_add_epi8(bytes.lowNibbles, _mm256_and_si256(bytes.byHigh, k.nibble)), none);
 }
 
 // Every byte moved `k` places on across both lanes, zeros coming in.
@@ -165,19 +183,16 @@ alignas(64) inline constexpr std::array<std::uint64_t, 256> kKeptBytes = [] {
     return upTo24 + kKeptCounts[piece3];
 }
 
-// The bytes of a checked window that the general path takes: from 0x80 up,
-// a double quote, a backslash, CR and, unless the run goes through lines,
-// LF.
+// The bytes of a window that the general path takes: from 0x80 up and,
+// checked, a double quote, a backslash, CR and, unless the run goes
+// through lines, LF.
 template <bool Checked, bool ThroughLines>
-[[gnu::always_inline]] inline std::uint32_t SpecialBytes(__m256i bytes, const DecodeConstants& k) {
-    __m256i special = bytes;
-    if constexpr (Checked) {
-        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.quote));
-        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.backslash));
-        special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.cr));
-        if constexpr (!ThroughLines) special = _mm256_or_si256(special, _mm256_cmpeq_epi8(bytes, k.lf));
-    }
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
+[[gnu::always_inline]] inline std::uint32_t SpecialBytes(__m256i bytes, const ByteClasses& classes,
+                                                         const DecodeConstants& k) {
+    if constexpr (!Checked) return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+    __m256i plain = _mm256_cmpeq_epi8(_mm256_and_si256(classes.classes, k.literalStops), _mm256_setzero_si256());
+    if constexpr (!ThroughLines) plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, k.lf), plain);
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
 }
 
 [[gnu::always_inline]] inline std::uint32_t LineFeeds(__m256i bytes, const DecodeConstants& k) {
@@ -198,7 +213,8 @@ template <bool Checked, bool ThroughLines>
 template <bool Checked, bool ThroughLines>
 [[gnu::always_inline]] inline UnescapeBlock DecodeBlockAvx2(const unsigned char* p, char* o, const DecodeConstants& k) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    std::uint32_t special = SpecialBytes<Checked, ThroughLines>(bytes, k);
+    const ByteClasses classes = ClassesOf(bytes, k);
+    std::uint32_t special = SpecialBytes<Checked, ThroughLines>(bytes, classes, k);
     const auto percent = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.percent)));
     const std::uint32_t firstPercent = _blsi_u32(percent);
     if (firstPercent == 0 || (special & (firstPercent - 1)) != 0) {
@@ -212,7 +228,7 @@ template <bool Checked, bool ThroughLines>
 
     // Byte i of vk is the value as a hex digit of byte i - k (high bit set
     // where it is none).
-    const __m256i v0 = HexDigitValues(bytes, k);
+    const __m256i v0 = HexDigitValues(classes, k);
     const __m256i v1 = MovedOn<1>(v0), v2 = MovedOn<2>(v0), v3 = MovedOn<3>(v0);
     const auto digit = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(v0));
     const auto u = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, k.u)));
