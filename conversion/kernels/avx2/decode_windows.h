@@ -8,7 +8,7 @@
 // a branch at nearly every change of kind (runs of "%uXXXX" groups four at
 // a time alone were slower, 0.75x, see three_byte_runs.h). A window
 // converted whole has no branch per group: every position's output bytes
-// are made at once, as if a group started there, and the window's output
+// are made at once, as if a group ended there, and the window's output
 // packed with byte shuffles. AVX2 has no byte compress: each eight-byte
 // piece of the window is packed by a shuffle from a table of the 256 ways
 // to keep its bytes, and the four pieces stored one after another.
@@ -55,9 +55,9 @@ constexpr char kCr = 0x02, kHigh = 0x04, kDigit = 0x10, kLetter = 0x20, kQuote =
 
 // The constants of a window. GCC 12 builds each vector constant again in
 // every window, from a general register, with two instructions on the
-// shuffle port, which the window needs for its own shuffles; made once per
-// run of windows and hidden from the optimizer (MakeDecodeConstants), they
-// are loaded from memory instead.
+// shuffle port, which the window needs for its own shuffles; made once and
+// hidden from the optimizer (DecodeConstantsOnce), they are loaded from
+// memory instead.
 struct DecodeConstants {
     __m256i nibble = Bytes(0x0F);
     // Classes of bytes (ByteClasses), a bit each: a byte is of a class
@@ -90,13 +90,16 @@ struct DecodeConstants {
     // The second eight bytes of each lane, for the packing shuffle.
     __m256i secondPieces = _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808);
     __m256i percent = Bytes('%'), u = Bytes('u'), lf = Bytes('\n');
-    __m256i noDigit = Bytes(0xFF), fromU0800 = Bytes(0x78), fromU0080 = Bytes(0x7F), lead3 = Bytes(0xE0),
+    __m256i fromU0800 = Bytes(0x78), fromU0080 = Bytes(0x7F), lead3 = Bytes(0xE0),
             lead2 = Bytes(0xC0), tail = Bytes(0x80), surrogateMask = Bytes(0xF8), surrogateBits = Bytes(0xD8);
 };
 
-DecodeConstants MakeDecodeConstants() {
-    DecodeConstants constants;
-    asm("" : "+m"(constants));
+const DecodeConstants& DecodeConstantsOnce() {
+    static const DecodeConstants constants = [] {
+        DecodeConstants made;
+        asm("" : "+m"(made));
+        return made;
+    }();
     return constants;
 }
 
@@ -137,9 +140,9 @@ template <int k>
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, k.bitOfByte), k.bitOfByte);
 }
 
-// For every way of keeping some of eight bytes (bit i: byte i), the byte
-// shuffle that puts the kept ones first; the rest of it takes nothing.
-// How many bytes each way keeps.
+// For every way of keeping some of eight bytes (bit i: byte i), how many
+// it keeps, and the byte shuffle that puts the kept ones first (the rest of
+// it takes nothing).
 alignas(64) inline constexpr std::array<std::uint8_t, 256> kKeptCounts = [] {
     std::array<std::uint8_t, 256> table{};
     for (unsigned kept = 0; kept < 256; ++kept) table[kept] = static_cast<std::uint8_t>(std::popcount(kept));
@@ -252,9 +255,10 @@ template <bool Checked, bool ThroughLines>
     // than one).
     const __m256i threeBytes = _mm256_adds_epu8(highByte, k.fromU0800);
     const __m256i moreThanOne = _mm256_or_si256(_mm256_adds_epu8(highByte, k.fromU0080), lowByte);
-    // Its last byte, and the one and two before it, which go one and two
-    // places back; both have their high bit set, which picks them below,
-    // and are zero where the group has no such byte.
+    // Its last byte, and the one and two before it, made where it ends and
+    // moved one and two places back; these two have their high bit set,
+    // which picks them below, and are zero where the group has no such
+    // byte.
     const __m256i last = _mm256_blendv_epi8(lowByte, _mm256_or_si256(low, k.tail), moreThanOne);
     const __m256i endsMask = MaskOfBytes(ends, k);
     const __m256i secondLast = MovedBack<1>(_mm256_and_si256(
@@ -296,7 +300,7 @@ template <bool Checked, bool ThroughLines>
 template <bool Checked, bool ThroughLines>
 [[gnu::noinline]] WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char* stop, char* o,
                                              const unsigned char* begin, LineTrack* track) {
-    const DecodeConstants constants = MakeDecodeConstants();
+    const DecodeConstants& constants = DecodeConstantsOnce();
     LineTrack lines = ThroughLines ? *track : LineTrack{};
     while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
         const UnescapeBlock block = DecodeBlockAvx2<Checked, ThroughLines>(p, o, constants);
