@@ -47,17 +47,14 @@ struct UnescapeBlock {
 };
 
 // A 16-byte table in both lanes, for byte shuffles.
-__m256i InBothLanes(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7, char b8, char b9,
-                    char b10, char b11, char b12, char b13, char b14, char b15) {
-    return _mm256_broadcastsi128_si256(
-        _mm_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15));
+__m256i InBothLanes(std::array<unsigned char, 16> table) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
 __m256i Bytes(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
 
 // The bits of ByteClasses.
-constexpr char kCr = 0x02, kHigh = 0x04, kDigit = 0x10, kLetter = 0x20, kQuote = 0x40,
-               kBackslash = static_cast<char>(0x80);
+constexpr unsigned char kCr = 0x02, kHigh = 0x04, kDigit = 0x10, kLetter = 0x20, kQuote = 0x40, kBackslash = 0x80;
 
 // The constants of a window. GCC 12 builds each vector constant again in
 // every window, from a general register, with two instructions on the
@@ -71,24 +68,22 @@ struct DecodeConstants {
     // CR's (0), the double quote's (2), digits' (3), letters' (4, 6, with
     // the 9 that takes their low nibble to their value), the backslash's
     // (5), and from 0x80 up; by low nibble, which of those it completes.
-    __m256i classByHigh = InBothLanes(kCr, 0, kQuote, kDigit, kLetter | 9, kBackslash, kLetter | 9, 0, kHigh, kHigh,
-                                      kHigh, kHigh, kHigh, kHigh, kHigh, kHigh);
-    __m256i classByLow = InBothLanes(kHigh | kDigit, kHigh | kDigit | kLetter, kHigh | kDigit | kLetter | kQuote,
-                                     kHigh | kDigit | kLetter, kHigh | kDigit | kLetter, kHigh | kDigit | kLetter,
-                                     kHigh | kDigit | kLetter, kHigh | kDigit, kHigh | kDigit, kHigh | kDigit, kHigh,
-                                     kHigh, kHigh | kBackslash, kHigh | kCr, kHigh, kHigh);
+    __m256i classByHigh = InBothLanes({kCr, 0, kQuote, kDigit, kLetter | 9, kBackslash, kLetter | 9, 0, kHigh,
+                                       kHigh, kHigh, kHigh, kHigh, kHigh, kHigh, kHigh});
+    __m256i classByLow = InBothLanes({kHigh | kDigit, kHigh | kDigit | kLetter, kHigh | kDigit | kLetter | kQuote,
+                                      kHigh | kDigit | kLetter, kHigh | kDigit | kLetter, kHigh | kDigit | kLetter,
+                                      kHigh | kDigit | kLetter, kHigh | kDigit, kHigh | kDigit, kHigh | kDigit, kHigh,
+                                      kHigh, kHigh | kBackslash, kHigh | kCr, kHigh, kHigh});
     __m256i hexDigits = Bytes(kDigit | kLetter), literalStops = Bytes(kHigh | kQuote | kBackslash | kCr);
     // Shuffles of a digit (0 for no digit): times 16, times 4, over 4, its
     // low two bits times 16.
-    __m256i times16 = InBothLanes(0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, static_cast<char>(0x80),
-                                  static_cast<char>(0x90), static_cast<char>(0xA0), static_cast<char>(0xB0),
-                                  static_cast<char>(0xC0), static_cast<char>(0xD0), static_cast<char>(0xE0),
-                                  static_cast<char>(0xF0));
-    __m256i identity = InBothLanes(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m256i times4 = InBothLanes(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
-    __m256i over4 = InBothLanes(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    __m256i times16 =
+        InBothLanes({0, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0});
+    __m256i identity = InBothLanes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    __m256i times4 = InBothLanes({0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60});
+    __m256i over4 = InBothLanes({0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3});
     __m256i lowTwoTimes16 =
-        InBothLanes(0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30);
+        InBothLanes({0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30, 0, 0x10, 0x20, 0x30});
     // For MaskOfBytes: the byte of a 32-bit mask that holds each byte's
     // bit, and that bit.
     __m256i byteOfBit = _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303);
@@ -96,8 +91,8 @@ struct DecodeConstants {
     // The second eight bytes of each lane, for the packing shuffle.
     __m256i secondPieces = _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808);
     __m256i percent = Bytes('%'), u = Bytes('u'), lf = Bytes('\n');
-    __m256i fromU0800 = Bytes(0x78), fromU0080 = Bytes(0x7F), lead3 = Bytes(0xE0),
-            lead2 = Bytes(0xC0), tail = Bytes(0x80), surrogateMask = Bytes(0xF8), surrogateBits = Bytes(0xD8);
+    __m256i fromU0800 = Bytes(0x78), fromU0080 = Bytes(0x7F), lead3 = Bytes(0xE0), lead2 = Bytes(0xC0),
+            tail = Bytes(0x80), surrogateMask = Bytes(0xF8), surrogateBits = Bytes(0xD8);
 };
 
 const DecodeConstants& DecodeConstantsOnce() {
@@ -270,8 +265,9 @@ template <bool Checked, bool ThroughLines>
     const __m256i secondLast = MovedBack<1>(_mm256_and_si256(
         _mm256_or_si256(mid, _mm256_blendv_epi8(k.lead2, k.tail, threeBytes)),
         _mm256_cmpgt_epi8(_mm256_setzero_si256(), _mm256_and_si256(moreThanOne, endsMask))));
-    const __m256i thirdLast = MovedBack<2>(_mm256_and_si256(
-        _mm256_or_si256(v3, k.lead3), _mm256_cmpgt_epi8(_mm256_setzero_si256(), _mm256_and_si256(threeBytes, endsMask))));
+    const __m256i thirdLast = MovedBack<2>(
+        _mm256_and_si256(_mm256_or_si256(v3, k.lead3),
+                         _mm256_cmpgt_epi8(_mm256_setzero_si256(), _mm256_and_si256(threeBytes, endsMask))));
     __m256i out = _mm256_blendv_epi8(bytes, last, endsMask);
     out = _mm256_blendv_epi8(out, secondLast, secondLast);
     out = _mm256_blendv_epi8(out, thirdLast, thirdLast);
