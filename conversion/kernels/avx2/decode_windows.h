@@ -303,22 +303,27 @@ template <bool Checked, bool ThroughLines>
 [[gnu::noinline]] WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char* stop, char* o,
                                              const unsigned char* begin, LineTrack* track) {
     const DecodeConstants& constants = DecodeConstantsOnce();
-    LineTrack lines = ThroughLines ? *track : LineTrack{};
+    std::size_t lines = 0, lineStart = 0;
+    char* lineOut = nullptr;
+    if constexpr (ThroughLines) lines = track->lines, lineStart = track->lineStart, lineOut = track->lineOut;
     while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
         const UnescapeBlock block = DecodeBlockAvx2<Checked, ThroughLines>(p, o, constants);
         if constexpr (ThroughLines) {
-            // The line after the last LF taken starts after it.
-            const unsigned lineStart = 32 - _lzcnt_u32(block.lineFeeds);
-            const bool newLine = block.lineFeeds != 0;
-            lines.lines += static_cast<unsigned>(_mm_popcnt_u32(block.lineFeeds));
-            lines.lineStart = newLine ? static_cast<std::size_t>(p - begin) + lineStart : lines.lineStart;
-            lines.lineOut = newLine ? o + _mm_popcnt_u32(_bzhi_u32(block.kept, lineStart)) : lines.lineOut;
+            // The line after the last LF taken starts after it; `taken` is
+            // all ones when there is one (a mask where a conditional move
+            // may become a branch).
+            const unsigned after = 32 - _lzcnt_u32(block.lineFeeds);
+            const std::size_t taken = 0 - std::size_t{block.lineFeeds != 0};
+            lines += static_cast<unsigned>(_mm_popcnt_u32(block.lineFeeds));
+            lineStart ^= (lineStart ^ (static_cast<std::size_t>(p - begin) + after)) & taken;
+            const char* const afterOut = o + _mm_popcnt_u32(_bzhi_u32(block.kept, after));
+            lineOut += static_cast<std::ptrdiff_t>(static_cast<std::size_t>(afterOut - lineOut) & taken);
         }
         p += block.read;
         o += block.written;
         if (block.atSpecial) break;
     }
-    if constexpr (ThroughLines) *track = lines;
+    if constexpr (ThroughLines) *track = {lines, lineStart, lineOut};
     return {p, o};
 }
 
