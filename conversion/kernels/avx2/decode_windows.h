@@ -15,8 +15,8 @@
 //
 // Measured side by side with the kernel before them (docs/kernels.md; a
 // 2-core Xeon with AVX-512, run with QUILLBECK_KERNEL=avx2): decoding the
-// command line's corpus on one thread 1.19x in CPU time,
-// bench/conversion_bench Utf8/Decode/mixed20kPercent 1.26x; the same text
+// command line's corpus on one thread 1.30x in CPU time,
+// bench/conversion_bench Utf8/Decode/mixed20kPercent 1.43x; the same text
 // with CR LF line ends, each of which ends a run of windows, unchanged.
 //
 // Its plain twin is the rest of the kernel, which takes the text where
