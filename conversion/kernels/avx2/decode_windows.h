@@ -247,6 +247,7 @@ template <bool Checked, bool ThroughLines>
     // "%XX", whose v2 is the value of its '%', no digit (a shuffle of it
     // gives 0). Its UTF-8 bytes are made of v3, of mid = v2 v1 >> 2 and of
     // low = (v1 & 3) v0, six bits each; below U+0080 it is lowByte.
+    // highByte only tells how many bytes it takes, and the surrogates.
     const __m256i highByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, _mm256_blendv_epi8(v3, v2, v2)),
                                              _mm256_shuffle_epi8(k.identity, v2));
     const __m256i lowByte = _mm256_or_si256(_mm256_shuffle_epi8(k.times16, v1), v0);
