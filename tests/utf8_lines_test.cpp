@@ -243,7 +243,8 @@ const std::vector<std::u16string>& RunEnds() {
 
 // Runs of "%uXXXX" groups and of the three-byte characters they stand for,
 // which both directions take in loops of their own, and in windows (64
-// bytes decoding, 21 encoding, ten characters a step escaping with AVX2)
+// bytes decoding with AVX-512, 32 with AVX2, 21 encoding, ten characters a
+// step escaping with AVX2)
 // where the processor can: of every length up to a few 16-byte blocks and
 // around one, two and three steps of ten, starting at every offset of a
 // block, so that the end of a window cuts groups and characters of every
@@ -272,7 +273,9 @@ TEST_P(Utf8DifferentialTest, RunsEndingAnywhere) { ExpectSameAsUtf16(RunsEndingA
 // than a 64-byte window: a window starts at the group, so each end (a group
 // of each kind, a quote, a CR, a byte from 0x80 up, ...) falls at every
 // place of a window and of a 16-byte block, cut by the window's end where
-// it is a group.
+// it is a group. The same again inside a literal, whose value the windows
+// take unchecked: there a byte from 0x80 up may start a surrogate form that
+// pairs with the group after it.
 TEST_P(Utf8DifferentialTest, EndsAtEveryPlaceOfAWindow) {
     std::vector<std::u16string> lines;
     for (std::size_t plain = 0; plain <= 70; ++plain) {
@@ -280,6 +283,25 @@ TEST_P(Utf8DifferentialTest, EndsAtEveryPlaceOfAWindow) {
             const std::u16string before = u"%41" + std::u16string(plain, u'x');
             lines.push_back(before + end);
             lines.push_back(before + end + u"%u4E2D%41");
+            lines.push_back(u"\"" + before + end + u"%u4E2D%41\"");
+        }
+    }
+    ExpectSameAsUtf16(lines, Param());
+}
+
+// Windows run on through LFs and count the lines they pass: LFs at every
+// place of a window, after groups of each kind, several in one window, and
+// then a line that the literal reader must take from its start (where the
+// window says it starts, in the input and in the output).
+TEST_P(Utf8DifferentialTest, LineEndsAtEveryPlaceOfAWindow) {
+    std::vector<std::u16string> lines;
+    for (std::size_t plain = 0; plain <= 70; ++plain) {
+        for (const std::u16string_view group : {u"%41", u"%E9", u"%u00e9", u"%u07FF", u"%u4E2D"}) {
+            // Lines are joined alternately with LF and CR LF, whose CR the
+            // windows leave to the loops: the LFs that the windows take are
+            // those inside the first of each pair.
+            lines.push_back(u"%41" + std::u16string(plain, u'x') + std::u16string(group) + u"\n\n%41\n%u4E2D");
+            lines.push_back(u"%u4E2D%41\"q\"%u4E2D");
         }
     }
     ExpectSameAsUtf16(lines, Param());

@@ -1,8 +1,9 @@
 // The AVX2 kernel: the shared loops built for x86-64-v3 (AVX2, BMI1, BMI2,
-// LZCNT, POPCNT, ...), with escape() windows of 32 bytes (encode_windows.h)
-// and unescape()'s plain runs copied sixteen bytes at a time. Built with
-// those target flags (conversion/CMakeLists.txt); run only where the
-// processor has them (dispatch.cpp).
+// LZCNT, POPCNT, ...), with windows of 32 bytes for escape()
+// (encode_windows.h) and unescape() (decode_windows.h), and unescape()'s
+// plain runs copied sixteen bytes at a time. Built with those target flags
+// (conversion/CMakeLists.txt); run only where the processor has them
+// (dispatch.cpp).
 #include <immintrin.h>
 
 #include <array>
@@ -19,20 +20,8 @@
 
 namespace conversion::kernels {
 namespace avx2 {
-namespace {
 
-using conversion::detail::WindowsEnd;
-
-constexpr bool kHasUnescapeWindows = false;
-constexpr std::size_t kUnescapeBlockReads = 0;
-template <bool Checked, bool ThroughLines>
-WindowsEnd UnescapeWindows(const unsigned char* p, const unsigned char*, char* o, const unsigned char*,
-                           conversion::detail::LineTrack*) {
-    return {p, o};
-}
-
-}  // namespace
-
+#include "conversion/kernels/avx2/decode_windows.h"
 #include "conversion/kernels/avx2/encode_windows.h"
 #include "conversion/kernels/avx2/plain_run.h"
 #include "conversion/kernels/avx2/three_byte_runs.h"
