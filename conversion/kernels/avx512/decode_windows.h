@@ -1,22 +1,25 @@
-// escape() and unescape() of UTF-8 text a window at a time with AVX-512
-// (BW, VBMI, VBMI2): the AVX-512 kernel's hooks into the shared loops
+// unescape() of UTF-8 text 64 bytes at a time with AVX-512 (BW, VBMI,
+// VBMI2): the AVX-512 kernel's unescape windows for the shared loops
 // (generic/utf8_escape_kernel.h), included by avx512_kernel.cpp inside its
 // namespace.
 //
-// Why they exist: CJK text mixes runs of three-byte characters with plain
-// words every few characters, and escaped, runs of "%uXXXX" groups with
-// "%XX" groups and words; a loop that takes one kind of run at a time
-// mispredicts a branch at nearly every change of kind. A window converted
-// whole has no branch per character or group: every byte's output is made
-// at once and the window's output packed with one compress. Measured on
-// the command line's mixed corpus, one thread, side by side with the
-// kernel before them (2-core AMD EPYC with AVX-512 VBMI2): ConvertUtf8Lines
-// about 1.6x as fast decoding, 1.2x encoding, 1.7x encoding lines of
-// two-byte characters, the same on ASCII and on unescaped text;
-// bench/conversion_bench Utf8/Decode/mixed20kPercent about 1.6x,
-// Utf8/EncodePercent/mixed20k about 1.25x. Runs of groups four at a time
-// with SSSE3 did not pay (0.8x to 1.05x against the plain loop on the
-// same corpora): the runs are too short for their set-up and late exit.
+// Why they exist: escaped CJK text mixes runs of "%uXXXX" groups with
+// "%XX" groups and words every few characters; a loop that takes one kind
+// of run at a time mispredicts a branch at nearly every change of kind. A
+// window converted whole has no branch per group: every byte's output is
+// made at once and the window's output packed with one compress. Measured
+// on the command line's mixed corpus, one thread, side by side with the
+// kernel before them (2-core AMD EPYC with AVX-512 VBMI2): about 1.6x as
+// fast, the same on unescaped text; bench/conversion_bench
+// Utf8/Decode/mixed20kPercent about 1.6x. They are faster than the AVX2
+// kernel's 32-byte windows on the same processor (1.1 ms against 1.4 ms a
+// run of that bench).
+//
+// escape() has no AVX-512 windows: the AVX2 kernel's (avx2/encode_windows.h)
+// were measured faster on this processor than 21-byte AVX-512 windows
+// packed with one compress (bench/conversion_bench, medians of 5 in three
+// alternating rounds: Utf8/EncodePercent/mixed20k 0.97 ms against 1.20 ms,
+// ascii20k 0.52 ms against 0.91 ms, oneLine1MB 0.78 ms against 0.94 ms).
 //
 // Their plain twin is the rest of the kernel, which takes the same text
 // where these windows stop, and the plain kernel as a whole; the tests run
@@ -28,12 +31,9 @@
 namespace {
 
 using conversion::detail::HexDigitValue;
-using conversion::detail::LeftAlone;
 using conversion::detail::LineTrack;
 using conversion::detail::WindowsEnd;
 
-inline constexpr bool kHasEscapeWindows = true;
-inline constexpr std::size_t kEscapeAsciiWindowReads = 0;
 inline constexpr bool kHasUnescapeWindows = true;
 
 // DecodeBlockAvx512 reads this many bytes, and needs them before `until`.
@@ -192,124 +192,6 @@ BlockResult DecodeBlockAvx512(const unsigned char* p, char* o) {
 }
 
 
-// EncodeBlockAvx512 takes up to this many bytes, whose escaped form fills
-// at most the 64 bytes it stores, and reads this many more after them.
-inline constexpr std::size_t kEscapeBlockTakes = 21;
-inline constexpr std::size_t kEscapeBlockReads = 66;
-
-// Whether escape() leaves each ASCII byte as it is.
-alignas(64) inline constexpr std::array<std::uint8_t, 128> kLeftAlone = [] {
-    std::array<std::uint8_t, 128> table{};
-    for (unsigned c = 0; c < table.size(); ++c) table[c] = LeftAlone(c);
-    return table;
-}();
-
-// The sixteen hex digits in each 16-byte lane, for byte shuffles.
-alignas(64) inline constexpr std::array<char, 64> kHexDigitsInEachLane = [] {
-    std::array<char, 64> table{};
-    for (std::size_t i = 0; i < 64; ++i) table[i] = "0123456789ABCDEF"[i % 16];
-    return table;
-}();
-
-// escape() of up to 21 bytes at `p` (kEscapeBlockReads are read) to `o`,
-// where 64 bytes are stored, with `groupStart` ('%' or '\') before each
-// group: ASCII, two-byte characters and three-byte ones other than
-// surrogate forms, up to the first byte the general path must take (a
-// four-byte sequence, an invalid byte and, checked, a literal stop) or the
-// character the window cuts.
-template <bool Checked, bool ThroughLines>
-BlockResult EncodeBlockAvx512(const unsigned char* p, char groupStart, char* o) {
-    const __m512i bytes = _mm512_loadu_si512(p);
-    const __m512i next = _mm512_loadu_si512(p + 1);
-    const __m512i afterNext = _mm512_loadu_si512(p + 2);
-    const __mmask64 ascii = ~_mm512_movepi8_mask(bytes);
-    // Run through lines, an LF is written as it is, as a byte left alone.
-    const __mmask64 lfs = ThroughLines ? _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) : 0;
-    const __mmask64 alone =
-        (ascii & _mm512_test_epi8_mask(_mm512_permutex2var_epi8(_mm512_load_si512(kLeftAlone.data()), bytes,
-                                                                _mm512_load_si512(kLeftAlone.data() + 64)),
-                                       _mm512_set1_epi8(1))) |
-        lfs;
-    // Three-byte characters by their first byte: E1..EC and EE..EF with two
-    // continuation bytes, E0 only from A0 (no overlong form), ED only below
-    // A0 (no surrogate).
-    const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
-    const __m512i top4 = _mm512_set1_epi8(static_cast<char>(0xF0));
-    const __mmask64 nextContinues =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(next, top2), _mm512_set1_epi8(static_cast<char>(0x80)));
-    const __mmask64 continued =
-        nextContinues &
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(afterNext, top2), _mm512_set1_epi8(static_cast<char>(0x80)));
-    const __mmask64 overlong = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))) &
-                               _mm512_cmplt_epu8_mask(next, _mm512_set1_epi8(static_cast<char>(0xA0)));
-    const __mmask64 surrogate = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xED))) &
-                                _mm512_cmpge_epu8_mask(next, _mm512_set1_epi8(static_cast<char>(0xA0)));
-    const __mmask64 leads = _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, top4), _mm512_set1_epi8(static_cast<char>(0xE0))) &
-                            continued & ~overlong & ~surrogate;
-    const __mmask64 seconds = leads << 1, thirds = leads << 2;
-    // Two-byte characters by their first byte, C2..DF; from C4 on the unit
-    // is U+0100 or above and takes a "%uXXXX" group, below a "%XX" one.
-    const __mmask64 pairLeads = _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(static_cast<char>(0xE0))), top2) &
-                                _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC2))) & nextContinues;
-    const __mmask64 widePairLeads = pairLeads & _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(0xC4)));
-    const __mmask64 pairEnds = pairLeads << 1, widePairEnds = widePairLeads << 1;
-    __mmask64 special = ~ascii & ~leads & ~seconds & ~thirds & ~pairLeads & ~pairEnds;
-    if constexpr (Checked) special |= LiteralStops<ThroughLines>(bytes);
-    // The unit of a three-byte character is n2 n3 n4 n5: n2 from its first
-    // byte, n3 from its second, n4 from its second and third, n5 from its
-    // third; that of a two-byte one 0 n3 n4 n5, n3 and n4 from its first
-    // byte (and the next), n5 from its second. Each byte of a character
-    // writes the digits it has, or those of the byte before.
-    const __m512i hex = _mm512_load_si512(kHexDigitsInEachLane.data());
-    const __m512i nibble = _mm512_set1_epi8(0xF);
-    const __m512i highDigit = _mm512_shuffle_epi8(hex, _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
-    const __m512i lowDigit = _mm512_shuffle_epi8(hex, _mm512_and_si512(bytes, nibble));
-    // n3 = a byte's bits 2..5; n4 = its bits 0..1, then the next byte's
-    // bits 4..5.
-    const __m512i n3 = _mm512_and_si512(_mm512_srli_epi16(bytes, 2), nibble);
-    const __m512i n4 = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(bytes, 2), _mm512_set1_epi8(0xC)),
-                                       _mm512_and_si512(_mm512_srli_epi16(next, 4), _mm512_set1_epi8(3)));
-    const __m512i previous = PreviousByteIndices();
-    const __m512i start = _mm512_set1_epi8(groupStart);
-    const __mmask64 escaped = ascii & ~alone;
-    const __m512i n3Digit = _mm512_shuffle_epi8(hex, n3);
-    const __m512i n4DigitBefore = _mm512_maskz_permutexvar_epi8(thirds | pairEnds, previous, _mm512_shuffle_epi8(hex, n4));
-    const __mmask64 narrowPairEnds = pairEnds & ~widePairEnds;
-    // What input byte i writes first, second and third.
-    __m512i first = _mm512_mask_mov_epi8(bytes, escaped | leads | pairLeads, start);
-    first = _mm512_mask_mov_epi8(first, seconds, n3Digit);
-    first = _mm512_mask_mov_epi8(first, thirds | narrowPairEnds, n4DigitBefore);
-    first = _mm512_mask_permutexvar_epi8(first, widePairEnds, previous, n3Digit);
-    __m512i second = _mm512_mask_mov_epi8(highDigit, leads | widePairLeads, _mm512_set1_epi8('u'));
-    second = _mm512_mask_mov_epi8(second, thirds | narrowPairEnds, lowDigit);
-    second = _mm512_mask_mov_epi8(second, widePairEnds, n4DigitBefore);
-    const __m512i third = _mm512_mask_mov_epi8(lowDigit, widePairLeads, _mm512_set1_epi8('0'));
-    const __mmask64 writesTwo = escaped | leads | thirds | widePairLeads | pairEnds;
-    const __mmask64 writesThree = escaped | leads | widePairLeads | widePairEnds;
-
-    // At most 21 bytes; a character that the window cuts is left to the next.
-    const __mmask64 cut = (leads & std::uint64_t{3} << 19) | (pairLeads & std::uint64_t{1} << 20);
-    const __mmask64 ends = special | cut | std::uint64_t{1} << kEscapeBlockTakes;
-    const auto read = static_cast<unsigned>(_tzcnt_u64(ends));
-    // Byte 3i + k of `spread` is what input byte i writes k-th.
-    const __m512i ofTriple = _mm512_set_epi8(21, 20, 20, 20, 19, 19, 19, 18, 18, 18, 17, 17, 17, 16, 16, 16, 15, 15,
-                                             15, 14, 14, 14, 13, 13, 13, 12, 12, 12, 11, 11, 11, 10, 10, 10, 9, 9, 9,
-                                             8, 8, 8, 7, 7, 7, 6, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1,
-                                             0, 0, 0);
-    constexpr std::uint64_t kFirsts = 0x1249249249249249, kSeconds = kFirsts << 1, kThirds = kFirsts << 2;
-    const __m512i fromSecond = _mm512_maskz_mov_epi8(kSeconds, _mm512_set1_epi8(64));
-    __m512i spread = _mm512_permutex2var_epi8(first, _mm512_or_si512(ofTriple, fromSecond), second);
-    spread = _mm512_mask_permutexvar_epi8(spread, kThirds, ofTriple, third);
-    const std::uint64_t taken = _bzhi_u64(~std::uint64_t{0}, read);
-    const __mmask64 kept = _pdep_u64(taken, kFirsts) | _pdep_u64(taken & writesTwo, kSeconds) |
-                           _pdep_u64(taken & writesThree, kThirds);
-    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, spread));
-    BlockResult block{read, static_cast<std::size_t>(_mm_popcnt_u64(kept)), (_blsi_u64(ends) & special) != 0};
-    if constexpr (ThroughLines)
-        TrackLineEnds(lfs, read, block, [kept](unsigned i) { return _mm_popcnt_u64(_bzhi_u64(kept, 3 * i)); });
-    return block;
-}
-
 // Moves `track` past the LFs that the window at `p` (writing to `o`) took.
 inline void FollowLines(const BlockResult& block, const unsigned char* p, char* o, const unsigned char* begin,
                         LineTrack& track) {
@@ -328,20 +210,6 @@ template <bool Checked, bool ThroughLines>
                                              const unsigned char* begin, LineTrack* track) {
     while (static_cast<std::size_t>(stop - p) >= kUnescapeBlockReads) {
         const BlockResult block = DecodeBlockAvx512<Checked, ThroughLines>(p, o);
-        if (ThroughLines && block.lineEnds != 0) FollowLines(block, p, o, begin, *track);
-        p += block.read;
-        o += block.written;
-        if (block.atSpecial) break;
-    }
-    return {p, o};
-}
-
-// The same for escape(), while kEscapeBlockReads are left.
-template <bool Checked, bool ThroughLines>
-[[gnu::noinline]] WindowsEnd EscapeWindows(const unsigned char* p, const unsigned char* stop, char groupStart,
-                                           char* o, const unsigned char* begin, LineTrack* track) {
-    while (static_cast<std::size_t>(stop - p) >= kEscapeBlockReads) {
-        const BlockResult block = EncodeBlockAvx512<Checked, ThroughLines>(p, groupStart, o);
         if (ThroughLines && block.lineEnds != 0) FollowLines(block, p, o, begin, *track);
         p += block.read;
         o += block.written;
