@@ -162,6 +162,13 @@ alignas(64) inline constexpr std::array<std::uint64_t, 256> kKeptBytes = [] {
     return table;
 }();
 
+// Stores the high eight bytes of `bytes` at `o`, with no alignment asked
+// (one movhps): _mm_storeh_pd's double* would ask for eight bytes'.
+typedef double UnalignedDouble __attribute__((aligned(1), may_alias));
+[[gnu::always_inline]] inline void StoreHighHalf(__m128i bytes, char* o) {
+    *reinterpret_cast<UnalignedDouble*>(o) = _mm_castsi128_pd(bytes)[1];
+}
+
 // Stores the bytes of `out` that `kept` names, in order, at `o`: 32 bytes
 // are stored, the kept ones first. Returns how many are kept.
 [[gnu::always_inline]] inline unsigned StoreKept(__m256i out, std::uint32_t kept, char* o, const DecodeConstants& k) {
@@ -181,9 +188,9 @@ alignas(64) inline constexpr std::array<std::uint64_t, 256> kKeptBytes = [] {
     const unsigned upTo8 = kKeptCounts[piece0], upTo16 = upTo8 + kKeptCounts[piece1],
                    upTo24 = upTo16 + kKeptCounts[piece2];
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), low);
-    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo8), _mm_castsi128_pd(low));
+    StoreHighHalf(low, o + upTo8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o + upTo16), high);
-    _mm_storeh_pd(reinterpret_cast<double*>(o + upTo24), _mm_castsi128_pd(high));
+    StoreHighHalf(high, o + upTo24);
     return upTo24 + kKeptCounts[piece3];
 }
 
