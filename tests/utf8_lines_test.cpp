@@ -437,28 +437,37 @@ TEST_P(Utf8LinesTest, InvalidUtf8StopsAtItsLine) {
     }
 }
 
-// The invalid three-byte forms and cut sequences inside a run of
+// Invalid UTF-8 that the tests below place inside and after the windows'
+// runs: each makes its line fail at its first byte.
+const struct {
+    const char* name;
+    std::string_view bytes;
+} kInvalidForms[] = {
+    {"overlong three-byte form", "\xE0\x80\x80"},
+    {"highest overlong three-byte form", "\xE0\x9F\xBF"},
+    {"encoded high surrogate", "\xED\xA0\x80"},
+    {"encoded low surrogate", "\xED\xBF\xBF"},
+    {"overlong pair", "\xC0\x80"},
+    {"overlong pair from C1", "\xC1\xBF"},
+    {"stray continuation byte", "\x80"},
+    {"FF byte", "\xFF"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80"},
+    {"pair cut short by ASCII", "\xC3" "a"},
+    {"three-byte form cut short by ASCII", "\xE4\xB8" "a"},
+    {"three-byte form without its last byte", "\xE4\xB8\xE4\xB8\xAD"},
+    {"lead with an ASCII second byte", "\xE4" "ab"},
+    {"four-byte form cut short by ASCII", "\xF0\x9F\x98" "a"},
+};
+
+// The invalid forms and cut sequences inside a run of
 // three-byte characters long enough for the kernels' windows and steps,
 // at every place of a step of ten characters: the line fails at the form,
 // which no window may take as a character.
 TEST_P(Utf8LinesTest, InvalidFormsInsideLongRunsStopTheirLine) {
-    const struct {
-        const char* name;
-        std::string_view bytes;
-    } kForms[] = {
-        {"overlong three-byte form", "\xE0\x80\x80"},
-        {"highest overlong three-byte form", "\xE0\x9F\xBF"},
-        {"encoded high surrogate", "\xED\xA0\x80"},
-        {"encoded low surrogate", "\xED\xBF\xBF"},
-        {"three-byte form cut short by ASCII", "\xE4\xB8" "a"},
-        {"three-byte form without its last byte", "\xE4\xB8\xE4\xB8\xAD"},
-        {"stray continuation byte", "\x80"},
-        {"lead with an ASCII second byte", "\xE4" "ab"},
-    };
     const std::string character = "\xE4\xB8\xAD";
     std::string after;
     for (int k = 0; k < 12; ++k) after += character;
-    for (const auto& form : kForms) {
+    for (const auto& form : kInvalidForms) {
         for (std::size_t run = 0; run <= 21; ++run) {
             for (const Operation operation : kOperations) {
                 SCOPED_TRACE(std::string(form.name) + " after " + std::to_string(run) + ", " + NameOf(operation));
@@ -481,24 +490,6 @@ TEST_P(Utf8LinesTest, InvalidFormsInsideLongRunsStopTheirLine) {
 // at the form, counted from the line's start, and the lines before it are
 // converted.
 TEST_P(Utf8LinesTest, InvalidFormsAtEveryPlaceOfAWindowStopTheirLine) {
-    const struct {
-        const char* name;
-        std::string_view bytes;
-    } kForms[] = {
-        {"overlong three-byte form", "\xE0\x80\x80"},
-        {"highest overlong three-byte form", "\xE0\x9F\xBF"},
-        {"encoded high surrogate", "\xED\xA0\x80"},
-        {"encoded low surrogate", "\xED\xBF\xBF"},
-        {"overlong pair", "\xC0\x80"},
-        {"overlong pair from C1", "\xC1\xBF"},
-        {"stray continuation byte", "\x80"},
-        {"FF byte", "\xFF"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80"},
-        {"pair cut short by ASCII", "\xC3" "a"},
-        {"three-byte form cut short by ASCII", "\xE4\xB8" "a"},
-        {"lead with an ASCII second byte", "\xE4" "ab"},
-        {"four-byte form cut short by ASCII", "\xF0\x9F\x98" "a"},
-    };
     const std::string_view kFillers[] = {"x", ",", "\xC3\xBF", "\xC4\x80", "\xE4\xB8\xAD"};
     // Lines before, and the start of the line, from a wider character or,
     // where windows start at ASCII too, from ASCII.
@@ -519,7 +510,7 @@ TEST_P(Utf8LinesTest, InvalidFormsAtEveryPlaceOfAWindowStopTheirLine) {
             {Operation::EncodeBackslash, start.backslash},
             {Operation::Decode, start.linesBefore},
         };
-        for (const auto& form : kForms) {
+        for (const auto& form : kInvalidForms) {
             for (const std::string_view filler : kFillers) {
                 for (std::size_t shift = 0; shift < filler.size(); ++shift) {
                     for (std::size_t count = 0; shift + count * filler.size() <= 40; ++count) {
